@@ -1,0 +1,50 @@
+// Audio: background music and sound effects. File names are relative to the resource
+// folder. The game talks to this interface; the desktop build plugs in an SDL_mixer
+// backend, tests and the headless mode a RecordingAudio.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Audio {
+public:
+    virtual ~Audio() = default;
+    virtual void playMusic(const std::string& file, bool loop) = 0;
+    virtual void stopMusic() = 0;
+    // 0..1
+    virtual void setMusicVolume(float volume) = 0;
+    virtual void preloadEffect(const std::string& file) = 0;
+    // pitch 1 = as recorded; pan -1 full left .. 1 full right; gain 0..1.
+    virtual void playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) = 0;
+};
+
+// One call made to the audio interface.
+struct AudioCall {
+    std::string op;  // "playMusic", "stopMusic", "setMusicVolume", "preloadEffect", "playEffect"
+    std::string file;
+    bool loop = false;
+    float volume = 0.0f;
+    float pitch = 0.0f;
+    float pan = 0.0f;
+    float gain = 0.0f;
+};
+
+// Keeps every call, in order, and plays nothing.
+class RecordingAudio : public Audio {
+public:
+    void playMusic(const std::string& file, bool loop) override;
+    void stopMusic() override;
+    void setMusicVolume(float volume) override;
+    void preloadEffect(const std::string& file) override;
+    void playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) override;
+
+    const std::vector<AudioCall>& calls() const { return calls_; }
+    void clear() { calls_.clear(); }
+
+private:
+    std::vector<AudioCall> calls_;
+};
+
+}  // namespace engine

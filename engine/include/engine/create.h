@@ -1,0 +1,19 @@
+// The one way every layer type is made: zero-filled storage obtained without throwing,
+// construction, then `setUp()`. On success the caller gets sole ownership and hands it
+// to the scene graph with `add`; on failure the object is destroyed and null returned.
+#pragma once
+
+#include <memory>
+#include <new>
+
+namespace engine {
+
+template <class T>
+std::unique_ptr<T> create() {
+    std::unique_ptr<T> object(new (std::nothrow) T());
+    if (!object) return nullptr;
+    if (!object->setUp()) return nullptr;
+    return object;
+}
+
+}  // namespace engine

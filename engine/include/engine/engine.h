@@ -1,0 +1,23 @@
+// The whole engine in one include, for the game's source files.
+#pragma once
+
+#include "engine/action.h"
+#include "engine/audio.h"
+#include "engine/bitmap.h"
+#include "engine/create.h"
+#include "engine/director.h"
+#include "engine/draw_list.h"
+#include "engine/events.h"
+#include "engine/geometry.h"
+#include "engine/http.h"
+#include "engine/image_node.h"
+#include "engine/java_bridge.h"
+#include "engine/layer.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/particles.h"
+#include "engine/preferences.h"
+#include "engine/random.h"
+#include "engine/runtime.h"
+#include "engine/system_ui.h"
+#include "engine/text_label.h"

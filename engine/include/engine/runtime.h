@@ -1,0 +1,51 @@
+// Runtime: the engine's services for one run of the app, reachable from anywhere on
+// the main thread. `startRuntime` makes them; `stopRuntime` frees the scenes, the
+// listeners, the actions and every pending request (tests start a fresh runtime per case).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/audio.h"
+#include "engine/director.h"
+#include "engine/events.h"
+#include "engine/http.h"
+#include "engine/java_bridge.h"
+#include "engine/preferences.h"
+#include "engine/random.h"
+#include "engine/system_ui.h"
+
+namespace engine {
+
+struct RuntimeConfig {
+    std::string resourceDir = "resources";  // images, fonts, sounds
+    std::string preferencesFile;            // empty: Preferences::defaultFile()
+    std::uint32_t randomSeed = 1;
+    Size screen{640.0f, 1136.0f};           // pixels
+    std::unique_ptr<Audio> audio;           // null: a RecordingAudio
+    std::unique_ptr<SystemUi> systemUi;     // null: a RecordingSystemUi
+};
+
+void startRuntime(RuntimeConfig config);
+void stopRuntime();
+bool runtimeStarted();
+
+Director& director();
+EventDispatcher& eventDispatcher();
+Preferences& preferences();
+Audio& audio();
+HttpClient& httpClient();
+JavaBridge& javaBridge();
+SystemUi& systemUi();
+Random& randomSource();
+
+// The full path of a resource file.
+std::string resourcePath(const std::string& file);
+const std::string& resourceDir();
+
+// The recording backends, or null when a real backend is plugged in.
+RecordingAudio* recordingAudio();
+RecordingSystemUi* recordingSystemUi();
+
+}  // namespace engine

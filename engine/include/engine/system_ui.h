@@ -1,0 +1,38 @@
+// What the app asks of the operating system: a modal message box and opening an
+// address outside the app. The desktop build uses SDL; tests and the headless mode
+// use RecordingSystemUi.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class SystemUi {
+public:
+    virtual ~SystemUi() = default;
+    virtual void showMessageBox(const std::string& title, const std::string& message) = 0;
+    virtual void openUrl(const std::string& url) = 0;
+};
+
+class RecordingSystemUi : public SystemUi {
+public:
+    struct MessageBox {
+        std::string title;
+        std::string message;
+    };
+    void showMessageBox(const std::string& title, const std::string& message) override {
+        messageBoxes_.push_back({title, message});
+    }
+    void openUrl(const std::string& url) override { urls_.push_back(url); }
+
+    const std::vector<MessageBox>& messageBoxes() const { return messageBoxes_; }
+    const std::vector<std::string>& urls() const { return urls_; }
+
+private:
+    std::vector<MessageBox> messageBoxes_;
+    std::vector<std::string> urls_;
+};
+
+}  // namespace engine

@@ -1,0 +1,52 @@
+// TextLabel: one line of UTF-8 text in a TrueType font.
+//
+// The node's colour is the text colour. The content size is the measured text (with
+// the outline, if any) and follows every change of text, size or outline. The pixels
+// are rendered lazily, on the first draw after a change.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/bitmap.h"
+#include "engine/node.h"
+
+namespace engine {
+
+class TextLabel : public Node {
+public:
+    // A label with the font file from the resource folder at `size` points, anchored in
+    // the middle. An unreadable font gives an empty label and one log line.
+    static std::unique_ptr<TextLabel> make(const std::string& text, const std::string& fontFile, float size);
+
+    const std::string& text() const { return text_; }
+    void setText(const std::string& text);
+    const std::string& fontFile() const { return fontFile_; }
+    float fontSize() const { return fontSize_; }
+
+    // An outline of `width` units in `color`; width 0 removes it.
+    void setOutline(Color color, int width);
+    Color outlineColor() const { return outlineColor_; }
+    int outlineWidth() const { return outlineWidth_; }
+
+    void setColor(Color c) override;
+
+    // The rendered text, made on demand (null for empty text).
+    const Bitmap* bitmap() const;
+
+    const char* kind() const override { return "label"; }
+    void draw(DrawList& list, const Affine& world) const override;
+
+private:
+    void measure();
+
+    std::string text_;
+    std::string fontFile_;
+    float fontSize_ = 0.0f;
+    Color outlineColor_ = kBlack;
+    int outlineWidth_ = 0;
+    mutable std::unique_ptr<Bitmap> bitmap_;
+    mutable bool dirty_ = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,101 @@
+#include "state/SingleTon.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "engine/engine.h"
+#include "state/PreferenceKeys.h"
+
+namespace {
+SingleTon* instance = nullptr;
+
+constexpr const char* kEffectFiles[8] = {
+    nullptr,
+    "22_CARTOON_BUBBLE,SMALL_BUBBLE_5.wav",          // 1 buttons and switches
+    "22_CARTOON_BUBBLE,SMALL_BUBBLE_6.wav",          // 2 dropping the waiting block
+    "28_CARTOON_DRIP,SINGLE_DRIP,ICE_4.wav",         // 3 lifting and placing
+    "23_CARTOON_BUBBLE, SMALL BUBBLE, LOW_3.wav",    // 4 merging
+    "29_CARTOON_DRIP, SINGLE DRIP, WATER_1.wav",     // 5 game over
+    "28_CARTOON_DRIP,SINGLE_DRIP,ICE_3.wav",         // 6 restart, speed, undo
+    "91_CARTOON_GRIND, RATCHET, COMIC X4_1_1.wav",   // 7 keyboard and name OK
+};
+}  // namespace
+
+SingleTon::SingleTon() {
+    // Storage arrives zero-filled: every field not set here stays zero, false or empty.
+    for (auto& c : palette) c = engine::kBlack;
+}
+
+SingleTon* SingleTon::getInstance() {
+    if (!instance) {
+        void* memory = std::calloc(1, sizeof(SingleTon));
+        if (!memory) return nullptr;
+        instance = new (memory) SingleTon();
+    }
+    return instance;
+}
+
+void SingleTon::discard() {
+    if (!instance) return;
+    instance->~SingleTon();
+    std::free(instance);
+    instance = nullptr;
+}
+
+void SingleTon::BaseData() {
+    auto& prefs = engine::preferences();
+    auto& audio = engine::audio();
+
+    if (prefs.getBool(pref::kMyNameCheck)) {
+        myName = prefs.getString(pref::kMyName);
+        myNameRegistered = prefs.getBool(pref::kMyNameCheck);
+        engine::log(kGameLogTag, "이름저장");
+    } else {
+        engine::log(kGameLogTag, "이름없음");
+    }
+    bestScore = prefs.getInteger(pref::kBestScore);
+    effectsMuted = prefs.getBool(pref::kSound);
+    musicMuted = prefs.getBool(pref::kBgm);
+    musicVolume = 0.25f;
+    musicVolume2 = 0.4f;
+
+    int savedTrack = prefs.getInteger(pref::kBgmNumber);
+    bgmNumber = savedTrack != 0 ? savedTrack : 1;
+    engine::log(kGameLogTag, "bgmnum=%d", bgmNumber);
+    // The track starts even when music is off; the volume below silences it.
+    if (bgmNumber == 1) audio.playMusic(kMusicTrack1, true);
+    if (bgmNumber == 2) audio.playMusic(kMusicTrack2, true);
+    audio.setMusicVolume(musicMuted ? 0.0f : musicVolume);
+
+    for (int k = 1; k <= 7; ++k) {
+        effectFile[k] = kEffectFiles[k];
+        effectGain[k] = 1.0f;
+    }
+    for (int k = 1; k <= 7; ++k) audio.preloadEffect(effectFile[k]);
+
+    admobCount = prefs.getInteger(pref::kAdmobCount);
+    titleButtonCount = 3;
+
+    palette[1] = {204, 122, 122};   // play
+    palette[2] = {38, 153, 242};    // sound switch
+    palette[3] = {114, 178, 114};   // music track 1
+    palette[4] = {216, 140, 38};    // more games
+    palette[5] = {216, 127, 216};   // ranking
+    palette[6] = {127, 127, 127};
+    palette[7] = {242, 204, 89};
+    palette[8] = {140, 216, 216};
+    palette[9] = {51, 76, 178};
+    palette[10] = {165, 216, 165};  // music track 2
+    palette[11] = {234, 186, 186};
+    palette[12] = {76, 76, 76};
+
+    adsDue = prefs.getBool(pref::kAdsDue) ? 1 : 0;
+    gameSpeed = 1.0f;
+    engine::log(kGameLogTag, "싱글톤 데이터");
+}
+
+void SingleTon::PlayEffect(int k) const {
+    if (effectsMuted) return;
+    if (k < 1 || k > 7 || !effectFile[k]) return;
+    engine::audio().playEffect(effectFile[k], false, 1.0f, 1.0f, effectGain[k]);
+}

@@ -1,0 +1,47 @@
+// SingleTon: what outlives a scene. The saved settings mirrored from the preference
+// store, the sound-effect table, the title palette, the best score, the registered
+// player name and the game speed of this run.
+#pragma once
+
+#include <string>
+
+#include "engine/geometry.h"
+
+// Log tag of every line the game writes.
+inline constexpr const char* kGameLogTag = "Quarvo";
+
+class SingleTon {
+public:
+    bool effectsMuted;        // "Sound"
+    bool musicMuted;          // "BGM"
+    float musicVolume;        // 0.25: track 1, and either track at start-up
+    float musicVolume2;       // 0.4: track 2 from the title's button
+    int bestScore;            // "Data01"
+    int titleButtonCount;     // 3
+    int admobCount;           // "AdmobNum"
+    int adsDue;               // "Adsbool" as 0 or 1
+    engine::Color palette[20];
+    const char* effectFile[20];
+    float effectGain[20];
+    std::string myName;       // "MyName", only when registered
+    bool myNameRegistered;    // "MyNameCheck"
+    float gameSpeed;          // 1.0 or 1.5, never saved
+    int bgmNumber;            // "BGMNumData2", 0 read as 1
+
+    // The one instance, made zero-filled on the first call.
+    static SingleTon* getInstance();
+    // Loads the saved settings, fills the tables, preloads the effects, starts the music.
+    void BaseData();
+    // Plays effect k (1..7) once, at pitch 1, pan 1 and its gain, unless effects are muted.
+    void PlayEffect(int k) const;
+
+    // Forgets the instance, as a restarted app would (tests and the headless mode).
+    static void discard();
+
+private:
+    SingleTon();
+};
+
+// Background music files by track number.
+inline constexpr const char* kMusicTrack1 = "(Loop)S_SLP01_Tr02 I'm Okey.mp3";
+inline constexpr const char* kMusicTrack2 = "B_AB_Tr01_ALT03_Warm Thanks_Loop_Simple.mp3";
