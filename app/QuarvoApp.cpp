@@ -1,0 +1,31 @@
+#include "app/QuarvoApp.h"
+
+#include "app/Scenes.h"
+#include "engine/engine.h"
+#include "state/SingleTon.h"
+
+namespace {
+constexpr engine::Size kDesignSize{640.0f, 1136.0f};
+}
+
+QuarvoApp& nativeEntry() {
+    engine::log("main", "native entry: creating the application");
+    static QuarvoApp app;
+    return app;
+}
+
+bool QuarvoApp::onLaunch() {
+    auto& director = engine::director();
+    director.setShowStats(false);
+    director.setFrameInterval(1.0f / 60.0f);
+    director.setDesignResolution(kDesignSize);
+
+    SingleTon::getInstance()->BaseData();
+
+    director.runWithScene(createTitleScene());
+    return true;
+}
+
+void QuarvoApp::onEnterBackground() { engine::director().pause(); }
+
+void QuarvoApp::onEnterForeground() { engine::director().resume(); }

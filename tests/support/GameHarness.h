@@ -1,0 +1,103 @@
+// A small fixture that runs the whole game headless: a fresh engine runtime with the
+// recording backends, a temporary preference file, a fixed seed, and the launch of the
+// app (title first). Tests then touch, wait and press back as a player would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "app/QuarvoApp.h"
+#include "engine/engine.h"
+#include "state/SingleTon.h"
+
+class GameHarness : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("quarvo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
+        std::filesystem::create_directories(dir_);
+        prefsFile_ = (dir_ / "prefs.json").string();
+        engine::setLogMuted(true);
+    }
+
+    void TearDown() override {
+        shutDown();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    // Starts the app as a player opening it (the preference file is kept across calls,
+    // so calling it again is an app restart).
+    void launch(std::uint32_t seed = 1, engine::Size screen = {640.0f, 1136.0f}) {
+        shutDown();
+        engine::clearLog();
+        engine::RuntimeConfig config;
+        config.resourceDir = QUARVO_TEST_RESOURCE_DIR;
+        config.preferencesFile = prefsFile_;
+        config.randomSeed = seed;
+        config.screen = screen;
+        engine::startRuntime(std::move(config));
+        nativeEntry().onLaunch();
+    }
+
+    void shutDown() {
+        if (engine::runtimeStarted()) engine::stopRuntime();
+        SingleTon::discard();
+    }
+
+    // --- a player's hands ---
+    void down(float x, float y, int id = 0) { engine::eventDispatcher().touchBegan(id, {x, y}); }
+    void move(float x, float y, int id = 0) { engine::eventDispatcher().touchMoved(id, {x, y}); }
+    void up(float x, float y, int id = 0) { engine::eventDispatcher().touchEnded(id, {x, y}); }
+    void cancel(float x, float y, int id = 0) { engine::eventDispatcher().touchCancelled(id, {x, y}); }
+    void tap(float x, float y) { down(x, y); up(x, y); }
+    void tap(engine::Point p) { tap(p.x, p.y); }
+    void back() { engine::eventDispatcher().keyReleased(engine::KeyCode::Back); }
+    void wait(float seconds) { engine::director().advance(seconds); }
+    // Steps frames until no finite action runs, no fade runs and no request is out
+    // (at most `limit` simulated seconds). Returns false when it never settled.
+    bool settle(float limit = 60.0f) {
+        auto& d = engine::director();
+        for (int frame = 0; frame < static_cast<int>(limit * 60.0f); ++frame) {
+            if (d.actions().finiteCount() == 0 && !d.transitioning() && engine::httpClient().pending() == 0)
+                return true;
+            d.step(1.0f / 60.0f);
+        }
+        return false;
+    }
+
+    // The first layer of the running scene, as the given type (null if it is another).
+    template <class T>
+    T* layerAs() const {
+        auto* scene = engine::director().runningScene();
+        if (!scene || scene->children().empty()) return nullptr;
+        return dynamic_cast<T*>(scene->children().front().get());
+    }
+
+    // --- what the player saw and heard ---
+    engine::RecordingAudio& audioCalls() { return *engine::recordingAudio(); }
+    engine::RecordingSystemUi& ui() { return *engine::recordingSystemUi(); }
+    bool logged(const std::string& text) const {
+        for (const auto& line : engine::logLines())
+            if (line.text == text) return true;
+        return false;
+    }
+    int loggedCount(const std::string& text) const {
+        int n = 0;
+        for (const auto& line : engine::logLines()) n += line.text == text;
+        return n;
+    }
+    const std::string& prefsFile() const { return prefsFile_; }
+    const std::filesystem::path& tempDir() const { return dir_; }
+
+private:
+    static int& counter() {
+        static int n = 0;
+        return n;
+    }
+    std::filesystem::path dir_;
+    std::string prefsFile_;
+};
