@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan) and runs each one.
+#   scripts/fuzz.sh          a short run of every target (part of the test command)
+#   scripts/fuzz.sh 600      ten minutes per target
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-10}"
+if [ ! -f build-fuzz/CMakeCache.txt ]; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DQUARVO_FUZZ=ON -DQUARVO_TESTS=OFF -DQUARVO_BENCH=OFF
+fi
+cmake --build build-fuzz --target fuzz_targets -j"$(nproc)"
+export ASAN_OPTIONS="detect_leaks=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+failed=0
+for target in build-fuzz/fuzz/fuzz_*; do
+  name="${target##*/fuzz_}"
+  corpus="fuzz/corpus/$name"
+  work="build-fuzz/corpus-$name"
+  mkdir -p "$work"
+  echo "fuzzing $name for ${seconds}s"
+  if ! "$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+       -artifact_prefix="build-fuzz/crash-$name-" "$work" "$corpus" >"build-fuzz/$name.log" 2>&1; then
+    echo "fuzz target $name found a problem:"; tail -40 "build-fuzz/$name.log"; failed=1
+  else
+    tail -1 "build-fuzz/$name.log"
+  fi
+done
+exit $failed
