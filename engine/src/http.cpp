@@ -1,18 +1,166 @@
-// The HTTP client (first cut: every request fails at once; transfers follow).
+// The HTTP client: each request is transferred by libcurl on a worker thread of its
+// own; the finished reply waits in the client until the main thread's frame step
+// hands it to the call-back. Worker threads never call back and never touch a node.
 #include "engine/http.h"
 
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <system_error>
+
 namespace engine {
+namespace {
+
+// A reply larger than this is not a ranking list; the transfer is cut off.
+constexpr std::size_t kMaxReplyBytes = 16u << 20;
+
+// Finished replies are handed out in the order they finished.
+std::atomic<std::uint64_t> finishCounter{0};
+
+void initCurlOnce() {
+    static const CURLcode initResult = curl_global_init(CURL_GLOBAL_DEFAULT);
+    (void)initResult;
+}
+
+}  // namespace
 
 struct HttpClient::Request {
+    // Set by post, read by the worker.
     std::string url;
     std::string body;
+    long connectTimeout = 30;
+    long totalTimeout = 60;
+    // Main thread only.
     HttpCallback done;
     const Node* sender = nullptr;
+    // Guarded by the client's mutex.
+    bool dropped = false;
+    bool finished = false;
+    std::uint64_t finishOrder = 0;
+    std::thread::id worker;
+    CURLM* multi = nullptr;  // to wake the transfer up when the client stops
     HttpResponse response;
 };
 
-HttpClient::HttpClient() = default;
-HttpClient::~HttpClient() = default;
+namespace {
+
+// What one worker's transfer needs; the client's mutex guards `stopping`.
+struct TransferContext {
+    const std::string& url;
+    const std::string& body;
+    long connectTimeout;
+    long totalTimeout;
+    std::mutex* mutex;
+    const bool* stopping;
+    std::string reply;
+    bool tooLarge = false;
+};
+
+size_t collectReply(char* data, size_t size, size_t count, void* user) {
+    auto* context = static_cast<TransferContext*>(user);
+    size_t bytes = size * count;
+    if (context->reply.size() + bytes > kMaxReplyBytes) {
+        context->tooLarge = true;
+        return 0;  // makes curl end the transfer with a write error
+    }
+    context->reply.append(data, bytes);
+    return bytes;
+}
+
+// Curl asks this while transferring; non-zero aborts, which is how a closing client
+// stops a transfer to a dead server instead of waiting out the time-out.
+int checkStop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* context = static_cast<TransferContext*>(user);
+    std::lock_guard<std::mutex> lock(*context->mutex);
+    return *context->stopping ? 1 : 0;
+}
+
+void limitToWebProtocols(CURL* easy) {
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+#endif
+}
+
+void configure(CURL* easy, TransferContext& context, char* errorBuffer, curl_slist* headers) {
+    curl_easy_setopt(easy, CURLOPT_URL, context.url.c_str());
+    limitToWebProtocols(easy);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);  // worker threads must not get signals
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, context.body.data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(context.body.size()));
+    // No "Expect: 100-continue" round trip for larger bodies.
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, context.connectTimeout);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT, context.totalTimeout);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, collectReply);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &context);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, checkStop);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &context);
+}
+
+// Runs the transfer to its end on a private multi handle, which the client can wake
+// when it closes. Returns the transfer's result.
+CURLcode runTransfer(CURL* easy, CURLM* multi, TransferContext& context) {
+    curl_multi_add_handle(multi, easy);
+    CURLcode result = CURLE_OK;
+    for (;;) {
+        int running = 0;
+        CURLMcode step = curl_multi_perform(multi, &running);
+        if (step != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        int left = 0;
+        bool done = false;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done) break;
+        {
+            std::lock_guard<std::mutex> lock(*context.mutex);
+            if (*context.stopping) {
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+        }
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    curl_multi_remove_handle(multi, easy);
+    return result;
+}
+
+HttpResponse failedResponse(const char* text) {
+    HttpResponse response;
+    response.errorText = text;
+    return response;
+}
+
+}  // namespace
+
+HttpClient::HttpClient() { initCurlOnce(); }
+
+HttpClient::~HttpClient() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        for (auto& request : inFlight_) {
+            if (request->multi) curl_multi_wakeup(request->multi);
+        }
+    }
+    for (auto& thread : threads_) thread.join();
+}
 
 void HttpClient::post(const std::string& url, const std::string& body, HttpCallback done, Node* sender) {
     auto request = std::make_shared<Request>();
@@ -20,42 +168,132 @@ void HttpClient::post(const std::string& url, const std::string& body, HttpCallb
     request->body = body;
     request->done = std::move(done);
     request->sender = sender;
-    request->response.errorText = "not available yet";
     std::lock_guard<std::mutex> lock(mutex_);
-    inFlight_.push_back(std::move(request));
+    request->connectTimeout = connectTimeout_;
+    request->totalTimeout = totalTimeout_;
+    inFlight_.push_back(request);
+    queue_.push_back(request);
+    try {
+        threads_.emplace_back([this] { worker(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the request fails in the next frame like any other.
+        queue_.pop_back();
+        request->response = failedResponse("could not start a thread for the request");
+        request->finished = true;
+        request->finishOrder = ++finishCounter;
+    }
+}
+
+void HttpClient::worker() {
+    std::shared_ptr<Request> request;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        request = queue_.front();
+        queue_.erase(queue_.begin());
+        request->worker = std::this_thread::get_id();
+    }
+    TransferContext context{request->url, request->body, request->connectTimeout, request->totalTimeout,
+                            &mutex_, &stopping_, {}, false};
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    CURL* easy = curl_easy_init();
+    CURLM* multi = curl_multi_init();
+    curl_slist* headers = curl_slist_append(nullptr, "Expect:");
+    HttpResponse response;
+    if (!easy || !multi || !headers) {
+        response = failedResponse("could not set up the transfer");
+    } else {
+        configure(easy, context, errorBuffer, headers);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!stopping_) request->multi = multi;
+        }
+        CURLcode result = request->multi ? runTransfer(easy, multi, context) : CURLE_ABORTED_BY_CALLBACK;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            request->multi = nullptr;
+        }
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.responseCode);
+        response.succeeded = result == CURLE_OK;
+        if (!response.succeeded) {
+            if (context.tooLarge) {
+                response.errorText = "the reply is too large";
+            } else {
+                response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
+            }
+        }
+        response.body = std::move(context.reply);
+    }
+    curl_slist_free_all(headers);
+    if (multi) curl_multi_cleanup(multi);
+    if (easy) curl_easy_cleanup(easy);
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    request->response = std::move(response);
+    request->finished = true;
+    request->finishOrder = ++finishCounter;
 }
 
 void HttpClient::deliverFinished() {
     std::vector<std::shared_ptr<Request>> finished;
+    std::vector<std::thread> workers;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        finished.swap(inFlight_);
+        auto split = std::stable_partition(inFlight_.begin(), inFlight_.end(),
+                                           [](const auto& request) { return !request->finished; });
+        finished.assign(split, inFlight_.end());
+        inFlight_.erase(split, inFlight_.end());
+        for (const auto& request : finished) {
+            auto thread = std::find_if(threads_.begin(), threads_.end(),
+                                       [&](const std::thread& t) { return t.get_id() == request->worker; });
+            if (thread == threads_.end()) continue;
+            workers.push_back(std::move(*thread));
+            threads_.erase(thread);
+        }
     }
+    std::sort(finished.begin(), finished.end(),
+              [](const auto& a, const auto& b) { return a->finishOrder < b->finishOrder; });
+    // A finished worker has only to return; joining here keeps threads from piling up.
+    for (auto& thread : workers) thread.join();
+
     for (auto& request : finished) {
-        HttpExchange exchange{request->url, request->body, request->response, request->sender != nullptr || true};
-        history_.push_back(exchange);
-        if (request->done) request->done(this, &request->response);
+        bool dropped;
+        {
+            // An earlier call-back in this loop may have freed this one's sender.
+            std::lock_guard<std::mutex> lock(mutex_);
+            dropped = request->dropped;
+        }
+        history_.push_back({request->url, request->body, request->response, !dropped});
+        if (!dropped && request->done) request->done(this, &request->response);
     }
 }
 
 std::size_t HttpClient::pending() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return inFlight_.size();
+    return static_cast<std::size_t>(
+        std::count_if(inFlight_.begin(), inFlight_.end(), [](const auto& request) { return !request->dropped; }));
 }
 
 void HttpClient::dropRepliesFor(const Node* sender) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& request : inFlight_) {
-        if (request->sender == sender) request->done = nullptr;
+    if (!sender) return;
+    // The call-backs may hold things whose destruction comes back here; they are
+    // released after the lock is let go.
+    std::vector<HttpCallback> released;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& request : inFlight_) {
+            if (request->sender != sender || request->dropped) continue;
+            request->dropped = true;
+            released.push_back(std::move(request->done));
+            request->done = nullptr;
+        }
     }
 }
 
 void HttpClient::setTimeouts(long connectSeconds, long totalSeconds) {
+    // Zero would mean "no limit" to curl; a dead server must still end in a failure.
     std::lock_guard<std::mutex> lock(mutex_);
-    connectTimeout_ = connectSeconds;
-    totalTimeout_ = totalSeconds;
+    connectTimeout_ = std::max(1L, connectSeconds);
+    totalTimeout_ = std::max(1L, totalSeconds);
 }
-
-void HttpClient::worker() {}
 
 }  // namespace engine
