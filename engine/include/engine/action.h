@@ -97,6 +97,7 @@ public:
 
 private:
     struct Entry;
+    void dropDead();
     std::vector<std::unique_ptr<Entry>> entries_;
     bool stepping_ = false;
 };

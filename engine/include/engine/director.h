@@ -83,8 +83,11 @@ public:
     void releaseScenes();
 
 private:
+    void advanceTransition(float dt);
     void finishTransition();
     void freeBuried();
+    // Frees a node now, or buries it while a frame or an event is being handled.
+    void discard(std::unique_ptr<Node> node);
 
     Size screen_{640.0f, 1136.0f};
     Size design_{640.0f, 1136.0f};
@@ -99,6 +102,8 @@ private:
     double elapsed_ = 0.0;
     unsigned long frames_ = 0;
     int busyDepth_ = 0;
+    bool stepping_ = false;
+    bool fadeStartedInStep_ = false;
     ActionScheduler actions_;
     std::vector<std::unique_ptr<Node>> buried_;
 };

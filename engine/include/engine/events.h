@@ -69,6 +69,8 @@ public:
 
 private:
     struct Entry;
+    // Live listeners that may hear the next event, in the order they are offered it.
+    static std::vector<Entry*> ordered(const std::vector<std::unique_ptr<Entry>>& all);
     std::vector<Entry*> touchOrder() const;
     void compact();
 

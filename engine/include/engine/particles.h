@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,11 @@ public:
     void draw(DrawList& list, const Affine& world) const override;
 
 private:
+    void emit(int count);
+    void age(float dt);
+
     ParticleBurstConfig config_;
+    std::mt19937 sparks_;
     std::shared_ptr<Bitmap> texture_;
     std::vector<Particle> particles_;
     int emitted_ = 0;

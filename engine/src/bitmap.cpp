@@ -1,0 +1,78 @@
+// Bitmaps and the shared image cache.
+#include "engine/bitmap.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <map>
+
+#include "engine/log.h"
+#include "engine/runtime.h"
+
+namespace engine {
+namespace detail {
+void clearFontCache();  // text_label.cpp
+
+// Converts any surface to the one pixel layout renderers expect; frees the input.
+SDL_Surface* toRgba(SDL_Surface* surface) {
+    if (!surface || surface->format->format == SDL_PIXELFORMAT_RGBA32) return surface;
+    SDL_Surface* converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(surface);
+    return converted;
+}
+}  // namespace detail
+
+namespace {
+// Null entries remember files that could not be read, so each is reported only once.
+std::map<std::string, std::shared_ptr<Bitmap>>& imageCache() {
+    static std::map<std::string, std::shared_ptr<Bitmap>> cache;
+    return cache;
+}
+
+void initImageLoader() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    IMG_Init(IMG_INIT_PNG);
+}
+}  // namespace
+
+Bitmap::Bitmap(SDL_Surface* surface) { replace(surface); }
+
+Bitmap::~Bitmap() {
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void Bitmap::replace(SDL_Surface* surface) {
+    if (surface_ && surface_ != surface) SDL_FreeSurface(surface_);
+    surface_ = surface;
+    width_ = surface ? surface->w : 0;
+    height_ = surface ? surface->h : 0;
+    ++version_;
+}
+
+std::shared_ptr<Bitmap> loadImage(const std::string& file) {
+    auto& cache = imageCache();
+    if (auto found = cache.find(file); found != cache.end()) return found->second;
+    initImageLoader();
+    const std::string path = runtimeStarted() ? resourcePath(file) : file;
+    SDL_Surface* surface = detail::toRgba(IMG_Load(path.c_str()));
+    if (!surface) {
+        log("engine", "cannot load image %s: %s", path.c_str(), IMG_GetError());
+        cache[file] = nullptr;
+        return nullptr;
+    }
+    auto bitmap = std::make_shared<Bitmap>(surface);
+    cache[file] = bitmap;
+    return bitmap;
+}
+
+namespace detail {
+// Called when the runtime stops: the next run may use another resource folder.
+void clearImageCache() {
+    imageCache().clear();
+    clearFontCache();
+}
+}  // namespace detail
+
+}  // namespace engine

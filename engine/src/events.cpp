@@ -1,0 +1,221 @@
+// The event dispatcher: offers touches to listeners in priority order and key releases
+// to every key listener, while keeping listeners and nodes alive across their call-backs.
+#include "engine/events.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+#include "engine/director.h"
+#include "engine/layer.h"
+#include "engine/node.h"
+#include "engine/runtime.h"
+
+namespace engine {
+
+struct EventDispatcher::Entry {
+    TouchListener touch;
+    KeyListener key;
+    int priority = 0;
+    // Scene-graph listeners follow `owner`'s place on screen instead of a priority.
+    bool sceneGraph = false;
+    Node* owner = nullptr;
+    unsigned long order = 0;
+    bool removed = false;
+    // The touch ids this listener claimed in onBegan.
+    std::set<int> claimed;
+};
+
+namespace {
+// Drawing order of every visible node of the running scene: a higher rank is in front.
+void rankVisible(const Node& node, std::unordered_map<const Node*, int>& rank, int& next) {
+    if (!node.visible()) return;
+    const std::vector<Node*> children = node.sortedChildren();
+    auto split = std::find_if(children.begin(), children.end(), [](const Node* c) { return c->zOrder() >= 0; });
+    for (auto it = children.begin(); it != split; ++it) rankVisible(**it, rank, next);
+    rank[&node] = next++;
+    for (auto it = split; it != children.end(); ++it) rankVisible(**it, rank, next);
+}
+}  // namespace
+
+std::vector<EventDispatcher::Entry*> EventDispatcher::ordered(const std::vector<std::unique_ptr<Entry>>& all) {
+    std::unordered_map<const Node*, int> rank;
+    int next = 0;
+    if (const Scene* scene = director().runningScene()) rankVisible(*scene, rank, next);
+
+    std::vector<EventDispatcher::Entry*> before, graph, after;
+    for (const auto& entry : all) {
+        if (entry->removed) continue;
+        if (entry->sceneGraph) {
+            if (rank.count(entry->owner)) graph.push_back(entry.get());
+        } else {
+            (entry->priority < 0 ? before : after).push_back(entry.get());
+        }
+    }
+    auto byPriority = [](const EventDispatcher::Entry* a, const EventDispatcher::Entry* b) {
+        return a->priority != b->priority ? a->priority < b->priority : a->order < b->order;
+    };
+    std::stable_sort(before.begin(), before.end(), byPriority);
+    std::stable_sort(after.begin(), after.end(), byPriority);
+    std::stable_sort(graph.begin(), graph.end(), [&rank](const auto* a, const auto* b) {
+        const int ra = rank.at(a->owner), rb = rank.at(b->owner);
+        return ra != rb ? ra > rb : a->order < b->order;
+    });
+    before.insert(before.end(), graph.begin(), graph.end());
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+}
+
+EventDispatcher::EventDispatcher() = default;
+
+EventDispatcher::~EventDispatcher() {
+    touch_.clear();
+    keys_.clear();
+}
+
+void EventDispatcher::addTouchListener(TouchListener listener, int fixedPriority, Node* owner) {
+    auto entry = std::make_unique<Entry>();
+    entry->touch = std::move(listener);
+    entry->priority = fixedPriority;
+    entry->owner = owner;
+    entry->order = ++nextOrder_;
+    touch_.push_back(std::move(entry));
+}
+
+void EventDispatcher::addKeyListener(KeyListener listener, int fixedPriority, Node* owner) {
+    auto entry = std::make_unique<Entry>();
+    entry->key = std::move(listener);
+    entry->priority = fixedPriority;
+    entry->owner = owner;
+    entry->order = ++nextOrder_;
+    keys_.push_back(std::move(entry));
+}
+
+void EventDispatcher::addTouchListener(TouchListener listener, Node* node) {
+    if (!node) return;
+    addTouchListener(std::move(listener), 0, node);
+    touch_.back()->sceneGraph = true;
+}
+
+void EventDispatcher::addKeyListener(KeyListener listener, Node* node) {
+    if (!node) return;
+    addKeyListener(std::move(listener), 0, node);
+    keys_.back()->sceneGraph = true;
+}
+
+void EventDispatcher::removeAll() {
+    for (auto& entry : touch_) entry->removed = true;
+    for (auto& entry : keys_) entry->removed = true;
+    compact();
+}
+
+void EventDispatcher::removeListenersOf(const Node* node) {
+    if (!node) return;
+    for (auto& entry : touch_)
+        if (entry->owner == node) entry->removed = true;
+    for (auto& entry : keys_)
+        if (entry->owner == node) entry->removed = true;
+    compact();
+}
+
+std::size_t EventDispatcher::listenerCount() const {
+    auto alive = [](const std::unique_ptr<Entry>& e) { return !e->removed; };
+    return static_cast<std::size_t>(std::count_if(touch_.begin(), touch_.end(), alive) +
+                                    std::count_if(keys_.begin(), keys_.end(), alive));
+}
+
+void EventDispatcher::compact() {
+    // Entries stay put while any call-back is running: it may be one of theirs.
+    if (dispatchDepth_ > 0) return;
+    std::vector<std::unique_ptr<Entry>> dropped;
+    for (auto* list : {&touch_, &keys_}) {
+        auto keep = std::stable_partition(list->begin(), list->end(), [](const auto& e) { return !e->removed; });
+        for (auto it = keep; it != list->end(); ++it) dropped.push_back(std::move(*it));
+        list->erase(keep, list->end());
+    }
+}
+
+std::vector<EventDispatcher::Entry*> EventDispatcher::touchOrder() const { return ordered(touch_); }
+
+namespace {
+// Keeps nodes removed by a handler alive, and listener entries in place, until the
+// whole dispatch has returned.
+template <class Fn>
+void guarded(int& depth, Fn&& fn) {
+    ++depth;
+    director().enterBusy();
+    fn();
+    --depth;
+    director().leaveBusy();
+}
+}  // namespace
+
+void EventDispatcher::touchBegan(int id, Point location) {
+    if (!enabled_) return;
+    const Touch touch{id, location};
+    guarded(dispatchDepth_, [&] {
+        for (Entry* entry : touchOrder()) {
+            if (!enabled_) break;
+            if (entry->removed) continue;
+            entry->claimed.erase(id);
+            if (!entry->touch.onBegan || !entry->touch.onBegan(touch)) continue;
+            if (entry->removed) continue;
+            entry->claimed.insert(id);
+            if (entry->touch.swallow) break;
+        }
+    });
+    compact();
+}
+
+void EventDispatcher::touchMoved(int id, Point location) {
+    if (!enabled_) return;
+    const Touch touch{id, location};
+    guarded(dispatchDepth_, [&] {
+        for (Entry* entry : touchOrder()) {
+            if (!enabled_) break;
+            if (entry->removed || !entry->claimed.count(id)) continue;
+            if (entry->touch.onMoved) entry->touch.onMoved(touch);
+        }
+    });
+    compact();
+}
+
+void EventDispatcher::touchEnded(int id, Point location) {
+    if (!enabled_) return;
+    const Touch touch{id, location};
+    guarded(dispatchDepth_, [&] {
+        for (Entry* entry : touchOrder()) {
+            if (!enabled_) break;
+            if (entry->removed || !entry->claimed.erase(id)) continue;
+            if (entry->touch.onEnded) entry->touch.onEnded(touch);
+        }
+    });
+    compact();
+}
+
+void EventDispatcher::touchCancelled(int id, Point location) {
+    if (!enabled_) return;
+    const Touch touch{id, location};
+    guarded(dispatchDepth_, [&] {
+        for (Entry* entry : touchOrder()) {
+            if (!enabled_) break;
+            if (entry->removed || !entry->claimed.erase(id)) continue;
+            if (entry->touch.onCancelled) entry->touch.onCancelled(touch);
+        }
+    });
+    compact();
+}
+
+void EventDispatcher::keyReleased(KeyCode key) {
+    if (!enabled_) return;
+    guarded(dispatchDepth_, [&] {
+        for (Entry* entry : ordered(keys_)) {
+            if (!enabled_) break;
+            if (entry->removed) continue;
+            if (entry->key.onReleased) entry->key.onReleased(key);
+        }
+    });
+    compact();
+}
+
+}  // namespace engine
