@@ -1,0 +1,328 @@
+// The HTTP client against a real server on loopback: replies reach the game on the
+// main thread inside a frame step, bodies travel byte for byte, failures carry a
+// readable error, and a reply for a node that is gone is dropped.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/director.h"
+#include "engine/http.h"
+#include "engine/log.h"
+#include "engine/node.h"
+#include "engine/runtime.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the server saw of one request.
+struct Received {
+    std::string path;
+    std::string body;
+    std::string contentType;
+};
+
+// A reply as the game's call-back saw it.
+struct Delivered {
+    std::string tag;
+    engine::HttpResponse response;
+    bool onMainThread = false;
+    bool fromTheRuntimeClient = false;
+};
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        dir_ = fs::temp_directory_path() /
+               ("quarvo-http-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::create_directories(dir_);
+        engine::setLogMuted(true);
+        engineStart();
+        serverStart();
+    }
+
+    void TearDown() override {
+        // The client goes first: a transfer still running must be cut off, not awaited.
+        if (engine::runtimeStarted()) engine::stopRuntime();
+        releaseHeld();
+        server_.stop();
+        if (serverThread_.joinable()) serverThread_.join();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    void engineStart() {
+        engine::RuntimeConfig config;
+        config.preferencesFile = (dir_ / "prefs.json").string();
+        engine::startRuntime(std::move(config));
+    }
+
+    void serverStart() {
+        server_.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            res.set_content("got:" + req.body, "text/plain");
+        });
+        server_.Post("/fail", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            res.status = 500;
+            res.set_content("maintenance", "text/plain");
+        });
+        server_.Post("/moved", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            res.set_redirect("/echo");
+        });
+        // Answers only once the test lets it, so another reply can finish first.
+        server_.Post("/held", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++heldWaiting_;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+            res.set_content("finally", "text/plain");
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port_, 0);
+        serverThread_ = std::thread([this] { server_.listen_after_bind(); });
+        for (int i = 0; i < 2000 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(server_.is_running());
+    }
+
+    void record(const httplib::Request& req) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        received_.push_back({req.path, req.body, req.get_header_value("Content-Type")});
+    }
+    std::vector<Received> received() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return received_;
+    }
+    bool waitForHeldRequest() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return heldWaiting_ > 0; });
+    }
+    void releaseHeld() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+    // Sends one request whose reply is recorded under `tag`.
+    void post(const std::string& target, const std::string& body, const std::string& tag,
+              engine::Node* sender = nullptr) {
+        const auto mainThread = std::this_thread::get_id();
+        engine::httpClient().post(
+            target, body,
+            [this, tag, mainThread](engine::HttpClient* client, engine::HttpResponse* response) {
+                delivered_.push_back({tag, *response, std::this_thread::get_id() == mainThread,
+                                      client == &engine::httpClient()});
+            },
+            sender);
+    }
+
+    // Steps frames, as the game loop does, until `done` holds (bounded).
+    bool stepUntil(const std::function<bool()>& done) {
+        for (int frame = 0; frame < 20000; ++frame) {
+            if (done()) return true;
+            engine::director().step(1.0f / 60.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    bool stepUntilDelivered(std::size_t count) {
+        return stepUntil([&] { return delivered_.size() >= count; });
+    }
+
+    // A loopback port with nobody listening.
+    static int closedPort() {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(fd);
+        return ntohs(address.sin_port);
+    }
+
+    fs::path dir_;
+    httplib::Server server_;
+    std::thread serverThread_;
+    int port_ = 0;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Received> received_;
+    int heldWaiting_ = 0;
+    bool released_ = false;
+    std::vector<Delivered> delivered_;
+};
+
+TEST_F(HttpClientTest, RepliesArriveOnTheMainThreadInAFrameStep) {
+    struct Case {
+        std::string path;
+        long code;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"/echo", 200, "got:name=kim&score=2048"},
+        {"/fail", 500, "maintenance"},  // an HTTP error is still a completed transfer
+        {"/nowhere", 404, ""},
+        {"/moved", 302, ""},  // redirects are not followed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        delivered_.clear();
+        post(url(c.path), "name=kim&score=2048", c.path);
+        EXPECT_EQ(engine::httpClient().pending(), 1u);
+        ASSERT_TRUE(stepUntilDelivered(1));
+        const Delivered& d = delivered_.front();
+        EXPECT_TRUE(d.response.succeeded);
+        EXPECT_EQ(d.response.responseCode, c.code);
+        EXPECT_EQ(d.response.body, c.body);
+        EXPECT_TRUE(d.response.errorText.empty());
+        EXPECT_TRUE(d.onMainThread);
+        EXPECT_TRUE(d.fromTheRuntimeClient);
+        EXPECT_EQ(engine::httpClient().pending(), 0u);
+        ASSERT_FALSE(engine::httpClient().history().empty());
+        const auto& exchange = engine::httpClient().history().back();
+        EXPECT_EQ(exchange.url, url(c.path));
+        EXPECT_EQ(exchange.body, "name=kim&score=2048");
+        EXPECT_TRUE(exchange.delivered);
+        EXPECT_EQ(exchange.response.responseCode, c.code);
+    }
+    const auto seen = received();
+    ASSERT_EQ(seen.size(), 3u) << "the redirect target is never asked";
+    EXPECT_EQ(seen.back().path, "/moved");
+}
+
+TEST_F(HttpClientTest, NoCallBackRunsOutsideAFrameStep) {
+    post(url("/echo"), "a=1", "echo");
+    // Wait for the server to have answered without stepping a frame.
+    for (int i = 0; i < 5000 && received().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(received().size(), 1u);
+    EXPECT_TRUE(delivered_.empty());
+    ASSERT_TRUE(stepUntilDelivered(1));
+}
+
+TEST_F(HttpClientTest, TheBodyArrivesByteForByteAsAForm) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"form", "name=%EB%93%B1&score=1024"},
+        {"empty", ""},
+        {"binary", std::string("a\0b\xff\r\n&=%", 10)},
+        {"larger than one packet", std::string(8000, 'q')},  // the test server takes forms up to 8 KiB
+    };
+    for (const auto& [name, body] : cases) post(url("/echo"), body, name);
+    ASSERT_TRUE(stepUntilDelivered(cases.size()));
+
+    const auto seen = received();
+    ASSERT_EQ(seen.size(), cases.size());
+    for (const auto& [name, body] : cases) {
+        SCOPED_TRACE(name);
+        auto match = std::find_if(seen.begin(), seen.end(), [&](const Received& r) { return r.body == body; });
+        ASSERT_NE(match, seen.end());
+        EXPECT_EQ(match->contentType, "application/x-www-form-urlencoded");
+        auto reply = std::find_if(delivered_.begin(), delivered_.end(), [&](const Delivered& d) { return d.tag == name; });
+        ASSERT_NE(reply, delivered_.end());
+        EXPECT_EQ(reply->response.body, "got:" + body);
+    }
+}
+
+TEST_F(HttpClientTest, FailedTransfersSayWhy) {
+    struct Case {
+        std::string name;
+        std::string target;
+        std::string errorMentions;
+    };
+    const std::vector<Case> cases = {
+        {"refused", "http://127.0.0.1:" + std::to_string(closedPort()) + "/echo", "127.0.0.1"},
+        {"file url", "file:///etc/hostname", "file"},
+        {"ftp url", "ftp://127.0.0.1:" + std::to_string(port_) + "/echo", "ftp"},
+        {"no url", "", ""},
+    };
+    for (const auto& c : cases) post(c.target, "a=1", c.name);
+    ASSERT_TRUE(stepUntilDelivered(cases.size()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto reply = std::find_if(delivered_.begin(), delivered_.end(), [&](const Delivered& d) { return d.tag == c.name; });
+        ASSERT_NE(reply, delivered_.end());
+        EXPECT_FALSE(reply->response.succeeded);
+        EXPECT_EQ(reply->response.responseCode, 0);
+        EXPECT_FALSE(reply->response.errorText.empty());
+        EXPECT_NE(reply->response.errorText.find(c.errorMentions), std::string::npos) << reply->response.errorText;
+    }
+    EXPECT_TRUE(received().empty());
+    EXPECT_EQ(engine::httpClient().pending(), 0u);
+}
+
+TEST_F(HttpClientTest, RepliesAreHandedOutInTheOrderTheyFinished) {
+    post(url("/held"), "first", "held");
+    ASSERT_TRUE(waitForHeldRequest());
+    post(url("/echo"), "second", "echo");
+    ASSERT_TRUE(stepUntilDelivered(1));
+    EXPECT_EQ(delivered_.front().tag, "echo");
+    EXPECT_EQ(engine::httpClient().pending(), 1u);
+
+    releaseHeld();
+    ASSERT_TRUE(stepUntilDelivered(2));
+    EXPECT_EQ(delivered_.back().tag, "held");
+    EXPECT_EQ(delivered_.back().response.body, "finally");
+    const auto& history = engine::httpClient().history();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].body, "second");
+    EXPECT_EQ(history[1].body, "first");
+}
+
+TEST_F(HttpClientTest, AReplyForAFreedSenderIsDropped) {
+    auto sender = engine::Node::make();
+    auto other = engine::Node::make();
+    post(url("/echo"), "for the freed one", "freed", sender.get());
+    post(url("/echo"), "for the living one", "living", other.get());
+    EXPECT_EQ(engine::httpClient().pending(), 2u);
+
+    sender.reset();  // the player left the scene before the reply came
+    EXPECT_EQ(engine::httpClient().pending(), 1u);
+    ASSERT_TRUE(stepUntil([] { return engine::httpClient().history().size() == 2; }));
+
+    ASSERT_EQ(delivered_.size(), 1u);
+    EXPECT_EQ(delivered_.front().tag, "living");
+    EXPECT_EQ(engine::httpClient().pending(), 0u);
+    for (const auto& exchange : engine::httpClient().history()) {
+        SCOPED_TRACE(exchange.body);
+        EXPECT_EQ(exchange.delivered, exchange.body == "for the living one");
+    }
+}
+
+TEST_F(HttpClientTest, ACallBackMaySendTheNextRequest) {
+    engine::httpClient().post(url("/echo"), "upload", [this](engine::HttpClient* client, engine::HttpResponse*) {
+        delivered_.push_back({"upload", {}, true, true});
+        client->post(url("/echo"), "load", [this](engine::HttpClient*, engine::HttpResponse* response) {
+            delivered_.push_back({"load", *response, true, true});
+        });
+    });
+    ASSERT_TRUE(stepUntilDelivered(2));
+    EXPECT_EQ(delivered_.back().response.body, "got:load");
+}
+
+TEST_F(HttpClientTest, ShuttingDownDoesNotWaitForADeadServer) {
+    post(url("/held"), "never answered", "held");
+    ASSERT_TRUE(waitForHeldRequest());
+    engine::stopRuntime();  // would sit out the 60 s time-out if the transfer were not cut off
+    EXPECT_TRUE(delivered_.empty());
+}
+
+}  // namespace
