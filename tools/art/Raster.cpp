@@ -18,23 +18,16 @@ std::uint8_t ToByte(float opacity) {
   return static_cast<std::uint8_t>(std::lround(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
 }
 
-// Averages `sample` over a grid of points inside every pixel.
-AlphaImage Render(int width, int height, const std::function<float(Vec2)>& sample) {
-  AlphaImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
+// Averages `sample` over a grid of points inside one pixel.
+float AveragePixel(int x, int y, int width, int height, const std::function<float(Vec2)>& sample) {
   const float step = 1.0f / kSamplesPerAxis;
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      float sum = 0.0f;
-      for (int sy = 0; sy < kSamplesPerAxis; ++sy) {
-        for (int sx = 0; sx < kSamplesPerAxis; ++sx) {
-          const Vec2 p{(x + (sx + 0.5f) * step) / width, (y + (sy + 0.5f) * step) / height};
-          sum += sample(p);
-        }
-      }
-      image.alpha[static_cast<std::size_t>(y) * width + x] = ToByte(sum / (kSamplesPerAxis * kSamplesPerAxis));
+  float sum = 0.0f;
+  for (int sy = 0; sy < kSamplesPerAxis; ++sy) {
+    for (int sx = 0; sx < kSamplesPerAxis; ++sx) {
+      sum += sample({(x + (sx + 0.5f) * step) / width, (y + (sy + 0.5f) * step) / height});
     }
   }
-  return image;
+  return sum / (kSamplesPerAxis * kSamplesPerAxis);
 }
 
 struct SurfaceDeleter {
@@ -44,11 +37,32 @@ struct SurfaceDeleter {
 }  // namespace
 
 AlphaImage RenderShape(int width, int height, const ShapeFunction& shape) {
-  return Render(width, height, [&](Vec2 p) { return shape(p) < 0.0f ? 1.0f : 0.0f; });
+  AlphaImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
+  // A pixel whose centre lies further from the outline than its own size is wholly in or
+  // out; only the pixels along the outline need the supersampled average.
+  const float pixelReach = 1.5f / std::min(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const float centreDistance = shape({(x + 0.5f) / width, (y + 0.5f) / height});
+      float coverage = centreDistance < 0.0f ? 1.0f : 0.0f;
+      if (std::abs(centreDistance) < pixelReach) {
+        coverage = AveragePixel(x, y, width, height, [&](Vec2 p) { return shape(p) < 0.0f ? 1.0f : 0.0f; });
+      }
+      image.alpha[static_cast<std::size_t>(y) * width + x] = ToByte(coverage);
+    }
+  }
+  return image;
 }
 
 AlphaImage RenderGlow(int width, int height, const GlowFunction& glow) {
-  return Render(width, height, [&](Vec2 p) { return std::clamp(glow(p), 0.0f, 1.0f); });
+  AlphaImage image{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const float opacity = AveragePixel(x, y, width, height, [&](Vec2 p) { return std::clamp(glow(p), 0.0f, 1.0f); });
+      image.alpha[static_cast<std::size_t>(y) * width + x] = ToByte(opacity);
+    }
+  }
+  return image;
 }
 
 bool SavePng(const AlphaImage& image, const std::string& path) {
