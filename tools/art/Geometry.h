@@ -8,8 +8,8 @@
 namespace artgen {
 
 struct Vec2 {
-  float x = 0.0f;
-  float y = 0.0f;
+    float x = 0.0f;
+    float y = 0.0f;
 };
 
 Vec2 operator+(Vec2 a, Vec2 b);

@@ -9,10 +9,10 @@
 namespace artgen {
 
 struct IconRecipe {
-  std::string fileName;
-  int width;
-  int height;
-  AlphaImage (*draw)(int width, int height);
+    std::string fileName;
+    int width;
+    int height;
+    AlphaImage (*draw)(int width, int height);
 };
 
 // Every picture of the game with its file name and pixel size.

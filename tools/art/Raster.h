@@ -12,9 +12,9 @@ namespace artgen {
 
 // A white image: only the alpha channel carries the picture, so the game can tint it.
 struct AlphaImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> alpha;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> alpha;
 };
 
 // Signed distance in icon units (see Geometry.h).

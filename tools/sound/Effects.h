@@ -7,8 +7,8 @@
 namespace soundgen {
 
 struct EffectRecipe {
-  std::string fileName;
-  std::vector<float> (*make)();
+    std::string fileName;
+    std::vector<float> (*make)();
 };
 
 // Every effect file of the game with the function that makes its samples.

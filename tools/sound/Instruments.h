@@ -8,11 +8,11 @@
 namespace soundgen {
 
 struct Note {
-  float startSeconds = 0.0f;
-  float lengthSeconds = 1.0f;
-  float midiNote = 60.0f;
-  float volume = 1.0f;
-  float pan = 0.0f;
+    float startSeconds = 0.0f;
+    float lengthSeconds = 1.0f;
+    float midiNote = 60.0f;
+    float volume = 1.0f;
+    float pan = 0.0f;
 };
 
 // Soft sustained chord voice: slow swell, gentle release, two detuned sides for width.

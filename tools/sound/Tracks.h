@@ -9,8 +9,8 @@
 namespace soundgen {
 
 struct TrackRecipe {
-  std::string wavName;  // the intermediate WAV, later encoded to the game's MP3
-  Loop (*compose)();
+    std::string wavName;  // the intermediate WAV, later encoded to the game's MP3
+    Loop (*compose)();
 };
 
 // Gentle and relaxed: soft pad chords with a pentatonic melody, 90 beats a minute.
