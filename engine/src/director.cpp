@@ -10,6 +10,10 @@
 #include "engine/runtime.h"
 
 namespace engine {
+namespace detail {
+void retireSubtree(Node& node);  // node.cpp
+}
+
 namespace {
 // Same float-noise allowance as the actions: a fade of 0.6 s ends in frame 36.
 constexpr float kTimeSlack = 1e-5f;
@@ -104,6 +108,8 @@ void Director::finishTransition() {
 void Director::discard(std::unique_ptr<Node> node) {
     if (!node) return;
     if (busy()) {
+        // Nothing of a dropped scene may step or hear events before it is freed.
+        detail::retireSubtree(*node);
         bury(std::move(node));
     }
     // Otherwise `node` is freed right here.

@@ -11,10 +11,7 @@
 #include "engine/runtime.h"
 
 namespace engine {
-namespace {
-// Ties in z-order draw in the order the children were added, across the whole tree.
-unsigned long nextArrival = 0;
-
+namespace detail {
 // Cuts a node and its subtree off from the engine's services. Runs when the node
 // leaves the tree, so a buried node neither steps nor hears events before it is freed.
 void retireSubtree(Node& node) {
@@ -24,6 +21,11 @@ void retireSubtree(Node& node) {
     httpClient().dropRepliesFor(&node);
     for (const auto& child : node.children()) retireSubtree(*child);
 }
+}  // namespace detail
+
+namespace {
+// Ties in z-order draw in the order the children were added, across the whole tree.
+unsigned long nextArrival = 0;
 }  // namespace
 
 Node::Node() = default;
@@ -78,7 +80,7 @@ void Node::removeFromParent() {
 void Node::removeChild(Node* child) {
     std::unique_ptr<Node> owned = detach(child);
     if (!owned) return;
-    retireSubtree(*owned);
+    detail::retireSubtree(*owned);
     // While a frame or an event is being handled, someone up the stack may still be
     // inside this node: keep it alive until that work returns.
     if (runtimeStarted() && director().busy()) {
