@@ -1,0 +1,148 @@
+// The three exchanges with the ranking server: name check, score upload, list download.
+// Each request is tied to this scene, so a reply that comes after the player has left
+// is dropped by the HTTP client and never reaches a freed scene.
+#include <string>
+
+#include "app/SceneChange.h"
+#include "app/Scenes.h"
+#include "app/Settings.h"
+#include "ranking/RankingScene.h"
+#include "ranking/ReplyParsing.h"
+#include "state/PreferenceKeys.h"
+#include "state/SingleTon.h"
+
+namespace {
+
+constexpr const char* kMessageTitle = "Quarvo";
+constexpr const char* kNameCheckPath = "/Ranking/Quarvo_NameCheck.php";
+constexpr const char* kInsertPath = "/Ranking/Quarvo_insertRanking.php";
+constexpr const char* kLoadPath = "/Ranking/Quarvo_loadRanking.php";
+constexpr const char* kMaintenanceLine = "SeverChecking";
+
+void logResponseCode(const engine::HttpResponse& response) {
+    engine::log(kGameLogTag, "response code:%ld", response.responseCode);
+}
+
+}  // namespace
+
+void RankingScene::postToServer(const char* scriptPath,
+                                void (RankingScene::*handler)(engine::HttpClient*, engine::HttpResponse*)) {
+    const std::string url = gameSettings().rankingBaseUrl + scriptPath;
+    engine::httpClient().post(
+        url, rankreply::rankingRequestBody(userName, userScore),
+        [this, handler](engine::HttpClient* client, engine::HttpResponse* response) {
+            (this->*handler)(client, response);
+        },
+        this);
+}
+
+void RankingScene::reportFailedRequest(const char* exchangeTag, const engine::HttpResponse& response) {
+    engine::log(kGameLogTag, "response failed_%s", exchangeTag);
+    engine::log(kGameLogTag, "error buffer: %s", response.errorText.c_str());
+    engine::systemUi().showMessageBox(kMessageTitle, response.errorText);
+    hideLoading();
+}
+
+// --- name check ---------------------------------------------------------------------
+
+void RankingScene::NameCheck_HttpRequest() {
+    postToServer(kNameCheckPath, &RankingScene::NameCheck_onHttpRequestCompleted);
+}
+
+void RankingScene::NameCheck_onHttpRequestCompleted(engine::HttpClient*, engine::HttpResponse* response) {
+    if (!response) return;
+    logResponseCode(*response);
+    if (!response->succeeded) {
+        reportFailedRequest("namecheck", *response);
+        requestPending = false;
+        return;
+    }
+
+    const rankreply::SplitReply reply = rankreply::splitReplyLines(response->body);
+    engine::log(kGameLogTag, "%s", reply.trailingText.c_str());
+
+    if (reply.lastCompleteLine == kMaintenanceLine) {
+        engine::log(kGameLogTag, "서버점검");
+        engine::systemUi().showMessageBox(kMessageTitle, reply.trailingText);
+        hideLoading();
+        requestPending = false;
+    } else if (reply.trailingText == "success") {
+        engine::log(kGameLogTag, "등록성공");
+        SingleTon* shared = SingleTon::getInstance();
+        shared->myName = userName;
+        shared->myNameRegistered = true;
+        engine::preferences().setString(pref::kMyName, shared->myName);
+        engine::preferences().setBool(pref::kMyNameCheck, true);
+        // The fresh scene comes up registered: it uploads the score and loads the list.
+        ChangeScene(createRankingScene, kFadeFromTitle);
+    } else if (reply.trailingText == "fail") {
+        engine::log(kGameLogTag, "중복된 이름. 등록실패");
+        engine::systemUi().showMessageBox(kMessageTitle, "This name is not available.");
+        hideLoading();
+        requestPending = false;
+    }
+    // Any other reply leaves the entry locked; home and back still leave the scene.
+}
+
+// --- score upload -------------------------------------------------------------------
+
+void RankingScene::Insert_HttpRequest() {
+    postToServer(kInsertPath, &RankingScene::Insert_onHttpRequestCompleted);
+}
+
+void RankingScene::Insert_onHttpRequestCompleted(engine::HttpClient*, engine::HttpResponse* response) {
+    if (!response) return;
+    logResponseCode(*response);
+    if (!response->succeeded) {
+        reportFailedRequest("insert", *response);
+        requestPending = false;
+        return;
+    }
+
+    const rankreply::SplitReply reply = rankreply::splitReplyLines(response->body);
+    if (reply.lastCompleteLine == kMaintenanceLine) {
+        engine::log(kGameLogTag, "서버점검");
+        engine::systemUi().showMessageBox(kMessageTitle, reply.trailingText);
+        hideLoading();
+        return;
+    }
+    engine::log(kGameLogTag, "랭킹 로드");
+    Load_HttpRequest();
+}
+
+// --- list download ------------------------------------------------------------------
+
+void RankingScene::Load_HttpRequest() {
+    postToServer(kLoadPath, &RankingScene::Load_onHttpRequestCompleted);
+}
+
+void RankingScene::Load_onHttpRequestCompleted(engine::HttpClient*, engine::HttpResponse* response) {
+    if (!response) return;
+    logResponseCode(*response);
+    if (!response->succeeded) {
+        reportFailedRequest("load", *response);
+        return;
+    }
+
+    const rankreply::RankingList list = rankreply::parseRankingList(response->body);
+    for (int k = 1; k <= rankreply::kMaxRecords; ++k) {
+        rankNames[k] = list.names[k];
+        rankScores[k] = list.scores[k];
+    }
+    rankScores[0] = list.scores[0];
+
+    hideLoading();
+    // The upload-and-load pair only runs on the board face, so the rows exist here.
+    if (!boardPanel) return;
+    for (int row = 1; row <= kShownRows; ++row) {
+        nameLabels[row]->setOpacity(255);
+        nameLabels[row]->setText(rankNames[row]);
+        scoreLabels[row]->setOpacity(255);
+        scoreLabels[row]->setText(rankScores[row]);
+    }
+    myRankLabel->setText(list.rankText);
+
+    const int rank = rankreply::rankNumber(list.rankText);
+    if (rank >= 1 && rank <= kShownRows)
+        myRowMarker->setPosition(myRowMarker->position().x, rankLabels[rank]->position().y);
+}

@@ -1,0 +1,128 @@
+// The ranking tests' fixture: the whole game headless, a scripted ranking server on
+// loopback, and a player's moves on the ranking screen (keys by their labels, OK,
+// home, back).
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/Scenes.h"
+#include "app/Settings.h"
+#include "engine/engine.h"
+#include "ranking/RankingScene001.h"
+#include "state/PreferenceKeys.h"
+#include "support/GameHarness.h"
+#include "ScriptedRankingServer.h"
+
+class RankingFixture : public GameHarness {
+protected:
+    void SetUp() override {
+        GameHarness::SetUp();
+        server_ = std::make_unique<ScriptedRankingServer>();
+        ASSERT_TRUE(server_->bound());
+        savedUrl_ = gameSettings().rankingBaseUrl;
+        gameSettings().rankingBaseUrl = server_->baseUrl();
+    }
+
+    void TearDown() override {
+        server_->releaseHeld();
+        GameHarness::TearDown();
+        server_.reset();
+        gameSettings().rankingBaseUrl = savedUrl_;
+    }
+
+    ScriptedRankingServer& server() { return *server_; }
+
+    // A name the server accepted in an earlier run, and a best score.
+    void rememberRegistration(const std::string& name, int bestScore = 0) {
+        engine::Preferences prefs(prefsFile());
+        prefs.setString(pref::kMyName, name);
+        prefs.setBool(pref::kMyNameCheck, true);
+        prefs.setInteger(pref::kBestScore, bestScore);
+    }
+    void rememberBestScore(int bestScore) {
+        engine::Preferences prefs(prefsFile());
+        prefs.setInteger(pref::kBestScore, bestScore);
+    }
+
+    // Launches the app and opens the ranking screen.
+    RankingScene001* openRanking() {
+        launch();
+        // As a scene change does: nothing of the title hears the player any more.
+        engine::eventDispatcher().removeAll();
+        engine::director().runWithScene(createRankingScene());
+        return ranking();
+    }
+    RankingScene001* ranking() const { return layerAs<RankingScene001>(); }
+
+    // Steps frames until every request out has been answered and handled, no fade runs
+    // and nothing animates (bounded). The server answers on its own thread, so frames
+    // wait a moment for it while a request is out.
+    bool settleAll() {
+        auto& director = engine::director();
+        for (int round = 0; round < 5000; ++round) {
+            const bool waitingForServer = engine::httpClient().pending() > 0;
+            if (!waitingForServer && director.actions().finiteCount() == 0 && !director.transitioning())
+                return true;
+            if (waitingForServer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            director.step(1.0f / 60.0f);
+        }
+        return false;
+    }
+
+    // Steps single frames until `count` replies have been delivered or dropped (bounded).
+    bool awaitReplies(std::size_t count) {
+        auto& http = engine::httpClient();
+        for (int round = 0; round < 5000 && http.history().size() < count; ++round) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            engine::director().step(1.0f / 60.0f);
+        }
+        return http.history().size() >= count;
+    }
+
+    // --- the keyboard, as the player sees it ---
+    // The key whose label shows `c` right now, 0 if none does.
+    int keyShowing(char c) const {
+        RankingScene001* layer = ranking();
+        for (int n = 1; n <= layer->keyCount; ++n)
+            if (layer->keyLabels[n]->text() == std::string(1, c)) return n;
+        return 0;
+    }
+    engine::Point keyPoint(char c) const {
+        const int key = keyShowing(c);
+        EXPECT_NE(key, 0) << "no key shows '" << c << "'";
+        return key ? ranking()->keyLabels[key]->position() : engine::Point{-500, -500};
+    }
+    void tapKey(char c) { tap(keyPoint(c)); }
+    void tapShift() { tap(ranking()->shiftKey->position()); }
+    void tapDelete() { tap(ranking()->deleteKey->position()); }
+    void tapOk() { tap(ranking()->okButton->position()); }
+    void tapHome() { tap(ranking()->homeButton->position()); }
+    // Types letters and digits of the normal set, switching to the shifted set for the
+    // rest, and leaves the keyboard in the normal set.
+    void typeName(const std::string& name) {
+        for (char c : name) {
+            const bool shifted = keyShowing(c) == 0;
+            if (shifted) tapShift();
+            tapKey(c);
+            if (shifted) tapShift();
+        }
+    }
+    std::string typedName() const { return ranking()->nameLabel->text(); }
+
+    bool loadingShown() const {
+        return ranking()->loadingShade->opacity() == 127 && ranking()->loadingLabel->opacity() == 255;
+    }
+    bool loadingHidden() const {
+        return ranking()->loadingShade->opacity() == 0 && ranking()->loadingLabel->opacity() == 0;
+    }
+
+private:
+    std::unique_ptr<ScriptedRankingServer> server_;
+    std::string savedUrl_;
+};
+
+inline constexpr engine::Color kCountRed{229, 76, 76};
+inline constexpr engine::Color kCountBlue{76, 127, 242};

@@ -1,0 +1,386 @@
+// The ranking screen talking to a scripted server: name check, score upload, list.
+#include <string>
+#include <vector>
+
+#include "RankingFixture.h"
+
+namespace {
+
+using Exchanges = RankingFixture;
+
+// --- name check ---------------------------------------------------------------------
+
+struct NameCheckCase {
+    const char* label;
+    const char* reply;
+    bool registers;
+    bool staysLocked;         // overlay up, keyboard ignores the player
+    const char* messageBox;   // nullptr: none
+};
+
+class NameCheckReplies : public RankingFixture, public ::testing::WithParamInterface<NameCheckCase> {};
+
+TEST_P(NameCheckReplies, DecideWhatTheNameEntryDoesNext) {
+    const NameCheckCase& c = GetParam();
+    rememberBestScore(640);
+    server().reply(kNameCheckScript, c.reply);
+    server().reply(kLoadScript, "hero 640\n1");
+    openRanking();
+    typeName("hero");
+    tapOk();
+    ASSERT_TRUE(settleAll());
+
+    auto checks = server().requestsTo(kNameCheckScript);
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].body, "UserName=hero&UserScore=640");
+
+    engine::Preferences saved(prefsFile());
+    if (c.registers) {
+        EXPECT_TRUE(logged("등록성공"));
+        EXPECT_EQ(saved.getString(pref::kMyName), "hero");
+        EXPECT_TRUE(saved.getBool(pref::kMyNameCheck));
+        EXPECT_TRUE(SingleTon::getInstance()->myNameRegistered);
+        // The fresh scene shows the board, uploads and loads.
+        ASSERT_NE(ranking(), nullptr);
+        EXPECT_NE(ranking()->boardPanel, nullptr);
+        EXPECT_EQ(server().requestsTo(kInsertScript).size(), 1u);
+        ASSERT_EQ(server().requestsTo(kLoadScript).size(), 1u);
+        EXPECT_EQ(server().requestsTo(kLoadScript)[0].body, "UserName=hero&UserScore=640");
+        EXPECT_EQ(ranking()->nameLabels[1]->text(), "hero");
+        return;
+    }
+
+    EXPECT_FALSE(saved.getBool(pref::kMyNameCheck));
+    EXPECT_EQ(saved.getString(pref::kMyName), "");
+    EXPECT_TRUE(server().requestsTo(kInsertScript).empty());
+    EXPECT_TRUE(server().requestsTo(kLoadScript).empty());
+    if (c.messageBox) {
+        ASSERT_EQ(ui().messageBoxes().size(), 1u);
+        EXPECT_EQ(ui().messageBoxes()[0].title, "Quarvo");
+        EXPECT_EQ(ui().messageBoxes()[0].message, c.messageBox);
+    } else {
+        EXPECT_TRUE(ui().messageBoxes().empty());
+    }
+
+    EXPECT_EQ(ranking()->requestPending, c.staysLocked);
+    EXPECT_EQ(loadingShown(), c.staysLocked);
+    EXPECT_EQ(loadingHidden(), !c.staysLocked);
+    // The typed name stays for editing; a locked entry ignores the keys.
+    tapKey('x');
+    EXPECT_EQ(typedName(), c.staysLocked ? "hero" : "herox");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, NameCheckReplies,
+    ::testing::Values(
+        NameCheckCase{"Success", "success", true, false, nullptr},
+        NameCheckCase{"SuccessAfterOtherLines", "checked\r\nok\nsuccess", true, false, nullptr},
+        NameCheckCase{"SuccessThenNewline", "success\n", false, true, nullptr},
+        NameCheckCase{"SuccessWithCarriageReturn", "success\r", false, true, nullptr},
+        NameCheckCase{"Fail", "fail", false, false, "This name is not available."},
+        NameCheckCase{"Maintenance", "SeverChecking\nBack at nine", false, false, "Back at nine"},
+        NameCheckCase{"EmptyReply", "", false, true, nullptr}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Exchanges, AcceptedNameRebuildsTheRankingSceneWithTheLongFade) {
+    server().reply(kNameCheckScript, "success");
+    server().hold(kInsertScript);
+    openRanking();
+    RankingScene001* entry = ranking();
+    typeName("hero");
+    tapOk();
+    ASSERT_TRUE(awaitReplies(1));
+
+    ASSERT_NE(ranking(), nullptr);
+    EXPECT_NE(ranking(), entry);
+    EXPECT_TRUE(engine::director().transitioning());
+    wait(0.65f);
+    EXPECT_TRUE(engine::director().transitioning());
+    wait(0.1f);
+    EXPECT_FALSE(engine::director().transitioning());
+    // Under the overlay, waiting for the upload's reply.
+    EXPECT_NE(ranking()->boardPanel, nullptr);
+    EXPECT_TRUE(loadingShown());
+}
+
+// --- score upload -------------------------------------------------------------------
+
+struct UploadCase {
+    const char* label;
+    const char* reply;
+    bool listRequested;
+    const char* messageBox;
+};
+
+class UploadReplies : public RankingFixture, public ::testing::WithParamInterface<UploadCase> {};
+
+TEST_P(UploadReplies, DecideWhetherTheListIsLoaded) {
+    const UploadCase& c = GetParam();
+    rememberRegistration("kim", 2048);
+    server().reply(kInsertScript, c.reply);
+    server().reply(kLoadScript, "kim 2048\n1");
+    openRanking();
+    ASSERT_TRUE(settleAll());
+
+    auto uploads = server().requestsTo(kInsertScript);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].body, "UserName=kim&UserScore=2048");
+    EXPECT_EQ(uploads[0].contentType, "application/x-www-form-urlencoded");
+
+    EXPECT_EQ(server().requestsTo(kLoadScript).size(), c.listRequested ? 1u : 0u);
+    EXPECT_EQ(logged("랭킹 로드"), c.listRequested);
+    EXPECT_EQ(ranking()->nameLabels[1]->text(), c.listRequested ? "kim" : "");
+    EXPECT_TRUE(loadingHidden());
+    if (c.messageBox) {
+        ASSERT_EQ(ui().messageBoxes().size(), 1u);
+        EXPECT_EQ(ui().messageBoxes()[0].title, "Quarvo");
+        EXPECT_EQ(ui().messageBoxes()[0].message, c.messageBox);
+        EXPECT_TRUE(logged("서버점검"));
+    } else {
+        EXPECT_TRUE(ui().messageBoxes().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, UploadReplies,
+    ::testing::Values(UploadCase{"Maintenance", "SeverChecking\nClosed for repairs", false, "Closed for repairs"},
+                      UploadCase{"MaintenanceWithEmptyMessage", "SeverChecking\n", false, ""},
+                      UploadCase{"MaintenanceWordWithoutNewline", "SeverChecking", true, nullptr},
+                      UploadCase{"MaintenanceNotOnLastLine", "SeverChecking\nnote\nok", true, nullptr},
+                      UploadCase{"Empty", "", true, nullptr},
+                      UploadCase{"AnyText", "inserted 1 row", true, nullptr}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// --- the list -------------------------------------------------------------------------
+
+struct RankCase {
+    const char* label;
+    const char* rankText;
+    int markerRow;  // 0: the marker stays beside the footer
+};
+
+class ListRank : public RankingFixture, public ::testing::WithParamInterface<RankCase> {};
+
+TEST_P(ListRank, FillsTheRowsAndPointsAtThePlayersRow) {
+    const RankCase& c = GetParam();
+    rememberRegistration("lee", 1024);
+    server().reply(kLoadScript, std::string("kim 2048\nlee 1024\npark 512\n") + c.rankText);
+    openRanking();
+    RankingScene001* board = ranking();
+    const engine::Point markerBefore = board->myRowMarker->position();
+    ASSERT_TRUE(settleAll());
+
+    const char* names[] = {"", "kim", "lee", "park"};
+    const char* scores[] = {"", "2048", "1024", "512"};
+    for (int row = 1; row <= 20; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        EXPECT_EQ(board->nameLabels[row]->opacity(), 255);
+        EXPECT_EQ(board->scoreLabels[row]->opacity(), 255);
+        EXPECT_EQ(board->nameLabels[row]->text(), row <= 3 ? names[row] : "");
+        EXPECT_EQ(board->scoreLabels[row]->text(), row <= 3 ? scores[row] : "");
+    }
+    EXPECT_EQ(board->myRankLabel->text(), c.rankText);
+    EXPECT_TRUE(loadingHidden());
+
+    const engine::Point marker = board->myRowMarker->position();
+    EXPECT_EQ(marker.x, markerBefore.x);
+    const float expectedY = c.markerRow > 0 ? board->rankLabels[c.markerRow]->position().y : markerBefore.y;
+    EXPECT_EQ(marker.y, expectedY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranks, ListRank,
+                         ::testing::Values(RankCase{"Second", "2", 2}, RankCase{"First", "1", 1},
+                                           RankCase{"Twentieth", "20", 20},
+                                           RankCase{"LeadingBlankAndSign", "\t+3", 3},
+                                           RankCase{"TwentyFirst", "21", 0}, RankCase{"Zero", "0", 0},
+                                           RankCase{"Negative", "-3", 0}, RankCase{"Letter", "x2", 0},
+                                           RankCase{"Empty", "", 0},
+                                           RankCase{"Huge", "99999999999999999999", 0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Exchanges, OverlongLinesAndTooManyRecordsAreCutNotOverrun) {
+    rememberRegistration("kim", 5);
+    std::string list = std::string(300, 'n') + " " + std::string(400, '7') + "\n";
+    for (int k = 2; k <= 150; ++k) list += "p" + std::to_string(k) + " " + std::to_string(1000 - k) + "\n";
+    list += "12";
+    server().reply(kLoadScript, list);
+    openRanking();
+    ASSERT_TRUE(settleAll());
+
+    RankingScene001* board = ranking();
+    EXPECT_EQ(board->rankNames[1], std::string(255, 'n'));
+    EXPECT_EQ(board->rankScores[1], std::string(255, '7'));
+    EXPECT_EQ(board->nameLabels[1]->text(), std::string(255, 'n'));
+    EXPECT_EQ(board->nameLabels[20]->text(), "p20");
+    EXPECT_EQ(board->rankNames[99], "p99");
+    EXPECT_EQ(board->rankScores[99], "901");
+    // Records past the table are ignored; the rank after them still counts.
+    EXPECT_EQ(board->myRankLabel->text(), "12");
+    EXPECT_EQ(board->myRowMarker->position().y, board->rankLabels[12]->position().y);
+}
+
+TEST_F(Exchanges, OverlongNameCheckLineKeepsItsFirstCharacters) {
+    server().reply(kNameCheckScript, std::string(300, 's') + "\n" + std::string(256, 'f'));
+    openRanking();
+    typeName("hero");
+    tapOk();
+    ASSERT_TRUE(settleAll());
+    EXPECT_TRUE(logged(std::string(255, 'f')));
+    EXPECT_TRUE(ranking()->requestPending);
+}
+
+// --- what goes into the request -------------------------------------------------------
+
+struct SavedNameCase {
+    const char* label;
+    const char* savedName;
+    const char* body;
+};
+
+class SavedNameInBody : public RankingFixture, public ::testing::WithParamInterface<SavedNameCase> {};
+
+TEST_P(SavedNameInBody, CannotAddOrChangeAFormField) {
+    const SavedNameCase& c = GetParam();
+    rememberRegistration(c.savedName, 77);
+    openRanking();
+    ASSERT_TRUE(settleAll());
+    for (const auto& request : server().requests()) EXPECT_EQ(request.body, c.body) << request.path;
+    EXPECT_EQ(server().requests().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SavedNameInBody,
+    ::testing::Values(SavedNameCase{"KeyboardCharacters", "Az09!@#$^*~-[]", "UserName=Az09!@#$^*~-[]&UserScore=77"},
+                      SavedNameCase{"FieldSeparators", "a&UserScore=9", "UserName=a%26UserScore%3D9&UserScore=77"},
+                      SavedNameCase{"BlankPlusPercent", "a b+c%41", "UserName=a%20b%2Bc%2541&UserScore=77"},
+                      SavedNameCase{"Newline", "x\r\ny", "UserName=x%0D%0Ay&UserScore=77"},
+                      SavedNameCase{"Hangul", "\xED\x95\x9C", "UserName=%ED%95%9C&UserScore=77"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Exchanges, TypedNameGoesIntoTheNameCheckByteForByte) {
+    rememberBestScore(-5);
+    openRanking();
+    typeName("aZ9!@#$^*~-[");
+    EXPECT_EQ(typedName(), "aZ9!@#$^*~-[");
+    tapOk();
+    ASSERT_TRUE(settleAll());
+    auto checks = server().requestsTo(kNameCheckScript);
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].body, "UserName=aZ9!@#$^*~-[&UserScore=-5");
+}
+
+// --- failures and late replies --------------------------------------------------------
+
+struct RefusedCase {
+    const char* label;
+    bool registered;
+    const char* failureLine;
+};
+
+class RefusedConnection : public RankingFixture, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedConnection, ShowsTheClientsErrorAndHidesTheOverlay) {
+    const RefusedCase& c = GetParam();
+    {
+        // A port that was just free and has nobody listening now.
+        ScriptedRankingServer gone;
+        gameSettings().rankingBaseUrl = gone.baseUrl();
+    }
+    if (c.registered) rememberRegistration("kim", 3);
+    openRanking();
+    if (!c.registered) {
+        typeName("hero");
+        tapOk();
+    }
+    ASSERT_TRUE(settleAll());
+
+    const auto& history = engine::httpClient().history();
+    ASSERT_EQ(history.size(), 1u);
+    const std::string& error = history[0].response.errorText;
+    EXPECT_FALSE(error.empty());
+    ASSERT_EQ(ui().messageBoxes().size(), 1u);
+    EXPECT_EQ(ui().messageBoxes()[0].title, "Quarvo");
+    EXPECT_EQ(ui().messageBoxes()[0].message, error);
+    EXPECT_TRUE(logged(c.failureLine));
+    EXPECT_TRUE(logged("error buffer: " + error));
+    EXPECT_TRUE(loadingHidden());
+    EXPECT_FALSE(ranking()->requestPending);
+    if (!c.registered) {
+        // The player may try again.
+        tapOk();
+        ASSERT_TRUE(settleAll());
+        EXPECT_EQ(ui().messageBoxes().size(), 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exchanges, RefusedConnection,
+                         ::testing::Values(RefusedCase{"Upload", true, "response failed_insert"},
+                                           RefusedCase{"NameCheck", false, "response failed_namecheck"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Exchanges, BrokenListReplyShowsTheErrorAndLeavesTheRowsEmpty) {
+    rememberRegistration("kim", 3);
+    server().breakReplies(kLoadScript);
+    openRanking();
+    ASSERT_TRUE(settleAll());
+
+    const auto& history = engine::httpClient().history();
+    ASSERT_EQ(history.size(), 2u);
+    const std::string& error = history[1].response.errorText;
+    EXPECT_FALSE(error.empty());
+    ASSERT_EQ(ui().messageBoxes().size(), 1u);
+    EXPECT_EQ(ui().messageBoxes()[0].message, error);
+    EXPECT_TRUE(logged("response failed_load"));
+    EXPECT_TRUE(loadingHidden());
+    EXPECT_EQ(ranking()->nameLabels[1]->opacity(), 0);
+    EXPECT_EQ(ranking()->myRankLabel->text(), "");
+}
+
+TEST_F(Exchanges, ReplyAfterThePlayerLeftTouchesNothing) {
+    rememberRegistration("kim", 3);
+    server().reply(kInsertScript, "SeverChecking\nlate");
+    server().hold(kInsertScript);
+    openRanking();
+    for (int round = 0; round < 5000 && server().requestsTo(kInsertScript).empty(); ++round)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    back();
+    wait(1.0f);  // the fade ends and the ranking scene is freed
+    EXPECT_EQ(ranking(), nullptr);
+
+    server().releaseHeld();
+    ASSERT_TRUE(awaitReplies(1));
+    EXPECT_FALSE(engine::httpClient().history()[0].delivered);
+    EXPECT_TRUE(ui().messageBoxes().empty());
+    EXPECT_FALSE(logged("서버점검"));
+    EXPECT_FALSE(logged("response code:200"));
+    EXPECT_TRUE(server().requestsTo(kLoadScript).empty());
+}
+
+TEST_F(Exchanges, NameCheckUnderWayLocksTheEntryButHomeStillLeaves) {
+    server().reply(kNameCheckScript, "success");
+    server().hold(kNameCheckScript);
+    openRanking();
+    typeName("hero");
+    tapOk();
+    EXPECT_TRUE(ranking()->requestPending);
+    EXPECT_TRUE(loadingShown());
+    // Four key releases and the OK release were heard; nothing after the lock.
+    EXPECT_EQ(loggedCount("글자수: 4"), 2);
+    tapKey('q');
+    tapOk();
+    EXPECT_EQ(typedName(), "hero");
+    EXPECT_EQ(loggedCount("글자수: 4"), 2);
+
+    tapHome();
+    EXPECT_TRUE(logged("홈"));
+    wait(1.0f);
+    EXPECT_EQ(ranking(), nullptr);
+    server().releaseHeld();
+    ASSERT_TRUE(awaitReplies(1));
+    EXPECT_FALSE(engine::httpClient().history()[0].delivered);
+    engine::Preferences saved(prefsFile());
+    EXPECT_FALSE(saved.getBool(pref::kMyNameCheck));
+    EXPECT_EQ(server().requestsTo(kNameCheckScript).size(), 1u);
+}
+
+}  // namespace
