@@ -1,0 +1,133 @@
+#include "platform/DesktopLoop.h"
+
+#include <algorithm>
+
+#include "engine/draw_list.h"
+#include "engine/runtime.h"
+#include "platform/FrameRenderer.h"
+#include "platform/InputRouter.h"
+
+namespace platform {
+
+namespace {
+// Longest real time one loop pass may hand the game: a stalled window (dragged, a
+// message box open) does not make the game jump ahead.
+constexpr double kMaxCatchUpSeconds = 0.25;
+
+class Loop {
+public:
+    Loop(DesktopWindow& window, const AppHooks& hooks)
+        : window_(window), hooks_(hooks), renderer_(window.renderer()) {}
+
+    void run() {
+        Uint64 last = SDL_GetPerformanceCounter();
+        while (running_ && !engine::director().ended()) {
+            pollEvents();
+            if (!running_ || engine::director().ended()) break;
+            Uint64 now = SDL_GetPerformanceCounter();
+            double elapsed = static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
+            last = now;
+            stepGame(elapsed);
+            if (engine::director().ended()) break;
+            drawFrame();
+            if (!window_.vsync() || engine::director().paused()) waitForNextFrame(now);
+        }
+    }
+
+private:
+    void pollEvents() {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT) {
+                running_ = false;
+                return;
+            }
+            if (event.type == SDL_WINDOWEVENT) {
+                handleWindowEvent(event.window);
+                continue;
+            }
+            router_.handle(event, geometry(), engine::eventDispatcher());
+        }
+    }
+
+    void handleWindowEvent(const SDL_WindowEvent& event) {
+        switch (event.event) {
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+            case SDL_WINDOWEVENT_MINIMIZED:
+                goToBackground();
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_RESTORED:
+                comeToForeground();
+                break;
+            case SDL_WINDOWEVENT_CLOSE:
+                running_ = false;
+                break;
+            default:
+                break;
+        }
+    }
+
+    void goToBackground() {
+        if (inBackground_) return;
+        inBackground_ = true;
+        router_.cancelAll(engine::eventDispatcher());
+        if (hooks_.enterBackground) hooks_.enterBackground();
+    }
+
+    void comeToForeground() {
+        if (!inBackground_) return;
+        inBackground_ = false;
+        if (hooks_.enterForeground) hooks_.enterForeground();
+    }
+
+    void stepGame(double elapsed) {
+        engine::Director& director = engine::director();
+        if (director.paused()) {
+            pending_ = 0.0;
+            return;
+        }
+        double interval = director.frameInterval() > 0.0f ? director.frameInterval() : 1.0 / 60.0;
+        pending_ = std::min(pending_ + elapsed, kMaxCatchUpSeconds);
+        while (pending_ >= interval && !director.ended() && !director.paused()) {
+            director.step(static_cast<float>(interval));
+            pending_ -= interval;
+        }
+    }
+
+    void drawFrame() {
+        list_.clear();
+        engine::buildFrame(engine::director(), list_);
+        renderer_.draw(list_, engine::director().visibleSize());
+        SDL_RenderPresent(window_.renderer());
+    }
+
+    // Without vsync (or while paused) the loop sleeps out the rest of the frame.
+    void waitForNextFrame(Uint64 frameStart) {
+        double interval = engine::director().frameInterval() > 0.0f ? engine::director().frameInterval() : 1.0 / 60.0;
+        double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /
+                       static_cast<double>(SDL_GetPerformanceFrequency());
+        if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000.0));
+    }
+
+    WindowGeometry geometry() const {
+        return {window_.windowSize(), window_.drawableSize(), engine::director().visibleSize()};
+    }
+
+    DesktopWindow& window_;
+    const AppHooks& hooks_;
+    FrameRenderer renderer_;
+    InputRouter router_;
+    engine::DrawList list_;
+    double pending_ = 0.0;
+    bool running_ = true;
+    bool inBackground_ = false;
+};
+}  // namespace
+
+void runDesktopLoop(DesktopWindow& window, const AppHooks& hooks) {
+    Loop loop(window, hooks);
+    loop.run();
+}
+
+}  // namespace platform

@@ -1,0 +1,111 @@
+#include "platform/MixerAudio.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "engine/log.h"
+#include "engine/runtime.h"
+
+namespace platform {
+
+namespace {
+constexpr int kMixChannels = 16;
+}
+
+void MixerAudio::ChunkDeleter::operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
+void MixerAudio::MusicDeleter::operator()(Mix_Music* m) const { Mix_FreeMusic(m); }
+
+PanLevels panLevels(float pan) {
+    if (!std::isfinite(pan)) pan = 0.0f;
+    pan = std::clamp(pan, -1.0f, 1.0f);
+    PanLevels levels;
+    levels.left = static_cast<int>(std::lround(255.0f * std::min(1.0f, 1.0f - pan)));
+    levels.right = static_cast<int>(std::lround(255.0f * std::min(1.0f, 1.0f + pan)));
+    return levels;
+}
+
+int mixerVolume(float level) {
+    if (!std::isfinite(level)) level = 0.0f;
+    return static_cast<int>(std::lround(std::clamp(level, 0.0f, 1.0f) * MIX_MAX_VOLUME));
+}
+
+MixerAudio::MixerAudio() {
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            engine::log("platform", "no sound device, playing silently: %s", SDL_GetError());
+            return;
+        }
+        startedAudioSubsystem_ = true;
+    }
+    Mix_Init(MIX_INIT_MP3);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        engine::log("platform", "no sound device, playing silently: %s", Mix_GetError());
+        return;
+    }
+    Mix_AllocateChannels(kMixChannels);
+    open_ = true;
+}
+
+MixerAudio::~MixerAudio() {
+    if (open_) {
+        Mix_HaltMusic();
+        Mix_HaltChannel(-1);
+        music_.reset();
+        effects_.clear();
+        Mix_CloseAudio();
+    }
+    Mix_Quit();
+    if (startedAudioSubsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void MixerAudio::playMusic(const std::string& file, bool loop) {
+    if (!open_) return;
+    Mix_HaltMusic();
+    music_.reset(Mix_LoadMUS(engine::resourcePath(file).c_str()));
+    if (!music_) {
+        engine::log("platform", "cannot play the music %s: %s", file.c_str(), Mix_GetError());
+        return;
+    }
+    Mix_PlayMusic(music_.get(), loop ? -1 : 1);
+}
+
+void MixerAudio::stopMusic() {
+    if (open_) Mix_HaltMusic();
+}
+
+void MixerAudio::setMusicVolume(float volume) {
+    if (open_) Mix_VolumeMusic(mixerVolume(volume));
+}
+
+void MixerAudio::preloadEffect(const std::string& file) { effect(file); }
+
+Mix_Chunk* MixerAudio::effect(const std::string& file) {
+    if (!open_) return nullptr;
+    auto found = effects_.find(file);
+    if (found != effects_.end()) return found->second.get();
+    // A file that cannot be read is remembered as null, so it is reported only once.
+    Mix_Chunk* chunk = Mix_LoadWAV(engine::resourcePath(file).c_str());
+    if (!chunk) engine::log("platform", "cannot load the sound %s: %s", file.c_str(), Mix_GetError());
+    effects_[file].reset(chunk);
+    return chunk;
+}
+
+void MixerAudio::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
+    if (!open_) return;
+    if (pitch != 1.0f && !pitchReported_) {
+        engine::log("platform", "sound pitch %.2f is not supported; playing as recorded", pitch);
+        pitchReported_ = true;
+    }
+    Mix_Chunk* chunk = effect(file);
+    if (!chunk) return;
+    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    if (channel < 0) return;  // every channel busy: this effect is skipped
+    Mix_Volume(channel, mixerVolume(gain));
+    PanLevels levels = panLevels(pan);
+    Mix_SetPanning(channel, static_cast<Uint8>(levels.left), static_cast<Uint8>(levels.right));
+}
+
+}  // namespace platform
