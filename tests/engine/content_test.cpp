@@ -1,0 +1,134 @@
+// Node kinds with content: images from the resource folder, text labels and particle
+// bursts, including the cases the game meets when a file is missing.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "EngineFixture.h"
+
+namespace enginetest {
+namespace {
+using engine::Size;
+
+class Content : public EngineTest {
+protected:
+    int logLinesMentioning(const std::string& word) const {
+        int count = 0;
+        for (const auto& line : engine::logLines())
+            if (line.tag == "engine" && line.text.find(word) != std::string::npos) ++count;
+        return count;
+    }
+};
+
+TEST_F(Content, AnImageTakesItsPixelSizeAndAMissingOneIsReportedOnce) {
+    auto image = engine::ImageNode::make("square40x20.png");
+    EXPECT_EQ(image->contentSize(), (Size{40, 20}));
+    EXPECT_EQ(image->anchor(), (engine::Point{0.5f, 0.5f}));
+    ASSERT_NE(image->bitmap(), nullptr);
+    EXPECT_EQ(image->bitmap()->surface()->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32));
+    EXPECT_EQ(engine::ImageNode::make("square40x20.png")->bitmap(), image->bitmap());
+
+    auto missing = engine::ImageNode::make("Nowhere01.png");
+    auto missingAgain = engine::ImageNode::make("Nowhere01.png");
+    EXPECT_EQ(missing->contentSize(), (Size{0, 0}));
+    EXPECT_EQ(missing->bitmap(), nullptr);
+    EXPECT_EQ(logLinesMentioning("Nowhere01.png"), 1);
+    engine::DrawList list;
+    engine::buildDrawList(*missing, list);
+    EXPECT_TRUE(list.quads().empty());
+}
+
+TEST_F(Content, ALabelMeasuresItsTextAndRedrawsAfterChanges) {
+    if (!hasFont_) GTEST_SKIP() << "the game font has not been built";
+    auto label = engine::TextLabel::make("8", "fonts/arial.ttf", 40);
+    const Size one = label->contentSize();
+    EXPECT_GT(one.width, 0.0f);
+    EXPECT_GT(one.height, 0.0f);
+    const engine::Bitmap* pixels = label->bitmap();
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(pixels->width(), static_cast<int>(one.width));
+    const auto firstVersion = pixels->version();
+
+    const struct {
+        const char* name;
+        void (*change)(engine::TextLabel&);
+        bool wider;
+    } changes[] = {
+        {"longer text", [](engine::TextLabel& l) { l.setText("1,024"); }, true},
+        {"an outline", [](engine::TextLabel& l) { l.setOutline(engine::kBlack, 3); }, true},
+        {"a new colour", [](engine::TextLabel& l) { l.setColor({255, 0, 0}); }, false},
+    };
+    auto version = firstVersion;
+    for (const auto& c : changes) {
+        const float before = label->contentSize().width;
+        c.change(*label);
+        if (c.wider) {
+            EXPECT_GT(label->contentSize().width, before) << c.name;
+        } else {
+            EXPECT_EQ(label->contentSize().width, before) << c.name;
+        }
+        ASSERT_NE(label->bitmap(), nullptr) << c.name;
+        EXPECT_GT(label->bitmap()->version(), version) << c.name;
+        EXPECT_EQ(label->bitmap()->width(), static_cast<int>(label->contentSize().width)) << c.name;
+        version = label->bitmap()->version();
+    }
+
+    label->setText("");
+    EXPECT_EQ(label->contentSize().width, 0.0f);
+    EXPECT_GT(label->contentSize().height, 0.0f);
+    EXPECT_EQ(label->bitmap(), nullptr);
+}
+
+TEST_F(Content, ALabelWithoutItsFontIsEmptyAndReportedOnce) {
+    auto label = engine::TextLabel::make("Score", "fonts/missing.ttf", 30);
+    auto again = engine::TextLabel::make("Best", "fonts/missing.ttf", 30);
+    EXPECT_EQ(label->contentSize(), (Size{0, 0}));
+    EXPECT_EQ(label->bitmap(), nullptr);
+    EXPECT_EQ(logLinesMentioning("missing.ttf"), 1);
+}
+
+TEST_F(Content, ABurstSparksWithoutTouchingTheGamesRandomNumbersAndRemovesItself) {
+    auto& scene = runScene();
+    engine::Random reference(1);
+    engine::ParticleBurstConfig config;
+    config.texture = "square40x20.png";
+    config.particleCount = 12;
+    config.emitDuration = 0.1f;
+    auto* burst = scene.add(engine::ParticleBurst::make(config));
+    bool gone = false;
+    auto* watch = burst->add(WatchedNode::make(&gone));
+    (void)watch;
+
+    frames(6);
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(burst->config().particleCount, 12);
+    engine::DrawList list;
+    engine::buildDrawList(scene, list);
+    EXPECT_EQ(list.quads().size(), burst->particles().size());
+    EXPECT_GT(engine::director().actions().finiteCount(), 0u);
+
+    engine::director().advance(1.0f);
+    EXPECT_TRUE(gone);
+    EXPECT_TRUE(scene.children().empty());
+    EXPECT_EQ(engine::director().actions().totalCount(), 0u);
+    EXPECT_EQ(engine::randomSource().next(), reference.next());
+}
+
+TEST_F(Content, EveryParticleIsOutWithinTheEmitTime) {
+    engine::ParticleBurstConfig config;
+    config.particleCount = 30;
+    config.emitDuration = 0.1f;
+    config.life = 5.0f;
+    config.lifeVariance = 0.0f;
+    config.removeWhenFinished = false;
+    auto burst = engine::ParticleBurst::make(config);
+    for (int i = 0; i < 6; ++i) burst->update(1.0f / 60.0f);
+    EXPECT_EQ(burst->particles().size(), 30u);
+    burst->update(5.0f);
+    EXPECT_TRUE(burst->finished());
+    EXPECT_TRUE(burst->particles().empty());
+}
+
+}  // namespace
+}  // namespace enginetest
