@@ -1,0 +1,38 @@
+// The whole ranking server in one object: the SQLite store, the request handling and
+// the HTTP front, built from the command-line settings. Used by main() and by the
+// benchmark, which runs it in-process.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "server/HttpFront.h"
+#include "server/RankingService.h"
+#include "server/ServerOptions.h"
+#include "server/SqliteRankingStore.h"
+
+namespace ranking {
+
+class RankingServer {
+public:
+    // Opens the database and binds the socket; nothing on failure, with the reason in
+    // `error`. An empty sink logs nothing.
+    static std::unique_ptr<RankingServer> start(const ServerOptions& options, LogSink log, std::string& error);
+
+    // The port actually bound (useful with port 0).
+    int port() const { return port_; }
+    // Serves until stop(); false when serving failed.
+    bool run() { return front_->run(); }
+    void stop() { front_->stop(); }
+    bool running() const { return front_->running(); }
+
+    RankingServer(std::unique_ptr<SqliteRankingStore> store, const ServerOptions& options, LogSink log);
+
+private:
+    std::unique_ptr<SqliteRankingStore> store_;
+    RankingService service_;
+    std::unique_ptr<HttpFront> front_;
+    int port_ = -1;
+};
+
+}  // namespace ranking

@@ -1,0 +1,125 @@
+#include "server/RankingService.h"
+
+#include <optional>
+
+#include "server/FormBody.h"
+#include "server/PlayerName.h"
+
+namespace ranking {
+
+namespace {
+
+constexpr const char* kMaintenanceLine = "SeverChecking";
+
+enum class Exchange { NameCheck, InsertRanking, LoadRanking };
+
+std::optional<Exchange> exchangeAt(const std::string& path) {
+    if (path == kNameCheckPath) return Exchange::NameCheck;
+    if (path == kInsertRankingPath) return Exchange::InsertRanking;
+    if (path == kLoadRankingPath) return Exchange::LoadRanking;
+    return std::nullopt;
+}
+
+// What a refused request of each exchange reads, so the game reacts sensibly: a name
+// check shows "not available", an upload goes on to the list, a list shows rank 0.
+std::string refusalBody(Exchange exchange) {
+    switch (exchange) {
+        case Exchange::NameCheck: return "fail";
+        case Exchange::InsertRanking: return "refused";
+        case Exchange::LoadRanking: break;
+    }
+    return "0";
+}
+
+Reply maintenanceReply(const std::string& message) { return {200, std::string(kMaintenanceLine) + "\n" + message}; }
+
+}  // namespace
+
+std::string refusalBodyFor(const std::string& path) {
+    std::optional<Exchange> exchange = exchangeAt(path);
+    return exchange ? refusalBody(*exchange) : "refused";
+}
+
+// The request's two fields, as far as they were sent and well-formed.
+struct RankingService::Fields {
+    std::optional<std::string> name;       // sent (any text)
+    bool scoreSent = false;
+    std::optional<std::int64_t> score;     // sent and a valid score
+};
+
+RankingService::RankingService(RankingStore& store, MaintenanceSettings maintenance)
+    : store_(store), maintenance_(std::move(maintenance)) {}
+
+Reply RankingService::handleRequest(const Request& request) const {
+    std::optional<Exchange> exchange = exchangeAt(request.path);
+    if (!exchange) return {404, "not found"};
+    if (request.method != "POST") return {405, "method not allowed"};
+
+    std::string refusal = refusalBody(*exchange);
+    if (request.body.size() > kMaxBodyBytes) return {413, refusal};
+    std::optional<FormFields> form = parseFormBody(request.body);
+    if (!form) return {400, refusal};
+
+    Fields fields;
+    for (const auto& [key, value] : *form) {
+        if (key == "UserName") {
+            fields.name = value;
+        } else if (key == "UserScore") {
+            fields.scoreSent = true;
+            fields.score = parseScore(value);
+        } else {
+            return {400, refusal};  // the game sends nothing else
+        }
+    }
+    // A score, where sent, must be a possible one, whatever the exchange.
+    if (fields.scoreSent && !fields.score) return {400, refusal};
+
+    switch (*exchange) {
+        case Exchange::NameCheck: return nameCheck(fields);
+        case Exchange::InsertRanking: return insertRanking(fields);
+        case Exchange::LoadRanking: return loadRanking(fields);
+    }
+    return {500, refusal};
+}
+
+Reply RankingService::nameCheck(const Fields& fields) const {
+    if (!fields.name || !isValidPlayerName(*fields.name)) return {400, "fail"};
+    if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
+    switch (store_.registerName(*fields.name)) {
+        case RegisterResult::Registered: return {200, "success"};
+        case RegisterResult::NameTaken: return {200, "fail"};
+        case RegisterResult::StoreError: break;
+    }
+    return {500, "fail"};
+}
+
+Reply RankingService::insertRanking(const Fields& fields) const {
+    if (!fields.name || !isValidPlayerName(*fields.name) || !fields.score) return {400, "refused"};
+    if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
+    switch (store_.submitScore(*fields.name, *fields.score)) {
+        case SubmitResult::Raised:
+        case SubmitResult::Kept: return {200, "ok"};
+        case SubmitResult::UnknownName: return {404, "unknown name"};
+        case SubmitResult::StoreError: break;
+    }
+    return {500, "error"};
+}
+
+Reply RankingService::loadRanking(const Fields& fields) const {
+    if (!fields.name) return {400, "0"};
+    auto top = store_.topScores(kListLength);
+    // Something that is not a name cannot be registered: rank 0 without asking the store.
+    std::optional<int> rank = isValidPlayerName(*fields.name) ? store_.rankOf(*fields.name) : 0;
+    if (!top || !rank) return {500, "0"};
+    std::string body;
+    for (const RankedPlayer& player : *top) {
+        body += player.name;
+        body += ' ';
+        body += std::to_string(player.score);
+        body += '\n';
+    }
+    body += std::to_string(*rank);
+    return {200, body};
+}
+
+}  // namespace ranking

@@ -1,0 +1,63 @@
+// The ranking's request handling, apart from any socket: a parsed request in, the
+// reply out. The HTTP front (HttpFront.h) and the fuzz target both call it.
+//
+// Three POST scripts, each with the form fields UserName and UserScore:
+//   name check   -> "success" (the name is now yours) or "fail" (taken or not a name)
+//   score upload -> "ok" (the higher of the stored best and the sent score is kept)
+//   list         -> up to 20 lines "name score\n", then the player's own rank (0 when
+//                   the name is unknown or not a name), with no newline after it
+// In maintenance the name check and the upload answer "SeverChecking\n<message>".
+// A request that fails a check gets a 4xx status and changes nothing; its body is
+// still one the game understands ("fail", a plain refusal, or the rank "0").
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "server/Maintenance.h"
+#include "server/RankingStore.h"
+
+namespace ranking {
+
+inline constexpr const char* kNameCheckPath = "/Ranking/Quarvo_NameCheck.php";
+inline constexpr const char* kInsertRankingPath = "/Ranking/Quarvo_insertRanking.php";
+inline constexpr const char* kLoadRankingPath = "/Ranking/Quarvo_loadRanking.php";
+
+inline constexpr std::size_t kMaxBodyBytes = 1024;  // the game's bodies are under 50 bytes
+inline constexpr int kListLength = 20;               // rows on the game's ranking board
+
+struct Request {
+    std::string method;  // "POST", "GET", ...
+    std::string path;    // without the query
+    std::string body;
+};
+
+struct Reply {
+    int status = 200;
+    std::string body;
+};
+
+// The body of a refused request on this path (also for refusals the HTTP layer makes
+// itself, such as a body over the limit).
+std::string refusalBodyFor(const std::string& path);
+
+class RankingService {
+public:
+    // The store must outlive the service.
+    RankingService(RankingStore& store, MaintenanceSettings maintenance);
+
+    // Safe to call from many threads at once; never throws on any input.
+    Reply handleRequest(const Request& request) const;
+
+private:
+    struct Fields;
+
+    Reply nameCheck(const Fields& fields) const;
+    Reply insertRanking(const Fields& fields) const;
+    Reply loadRanking(const Fields& fields) const;
+
+    RankingStore& store_;
+    MaintenanceSettings maintenance_;
+};
+
+}  // namespace ranking

@@ -1,0 +1,106 @@
+#include "server/ServerOptions.h"
+
+#include <charconv>
+#include <optional>
+
+namespace ranking {
+
+namespace {
+
+constexpr int kMaxThreads = 256;
+
+std::optional<int> parseWholeNumber(const std::string& text, int low, int high) {
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool refuse(std::string& error, const std::string& reason) {
+    error = reason;
+    return false;
+}
+
+// Applies one "--name value" setting; false with `error` set when it is wrong.
+bool applyValue(ServerOptions& options, const std::string& name, const std::string& value, std::string& error) {
+    if (name == "--address") {
+        options.address = value;
+    } else if (name == "--port") {
+        auto port = parseWholeNumber(value, 0, 65535);
+        if (!port) return refuse(error, "--port needs a number from 0 to 65535");
+        options.port = *port;
+    } else if (name == "--database") {
+        options.database = value;
+    } else if (name == "--threads") {
+        auto threads = parseWholeNumber(value, 1, kMaxThreads);
+        if (!threads) return refuse(error, "--threads needs a number from 1 to 256");
+        options.threads = *threads;
+    } else if (name == "--maintenance-message") {
+        options.maintenance.message = value;
+    } else if (name == "--maintenance-file") {
+        options.maintenance.file = value;
+    } else {
+        return refuse(error, "unknown option " + name);
+    }
+    return true;
+}
+
+bool isSwitch(const std::string& name) {
+    return name == "--help" || name == "-h" || name == "--maintenance" || name == "--quiet";
+}
+
+void applySwitch(ParsedOptions& parsed, const std::string& name) {
+    if (name == "--maintenance") parsed.options.maintenance.enabled = true;
+    else if (name == "--quiet") parsed.options.logRequests = false;
+    else parsed.showHelp = true;
+}
+
+}  // namespace
+
+ParsedOptions parseServerOptions(const std::vector<std::string>& arguments) {
+    ParsedOptions parsed;
+    for (std::size_t i = 0; i < arguments.size() && parsed.error.empty(); ++i) {
+        std::string name = arguments[i];
+        std::optional<std::string> value;
+        if (auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name.resize(equals);
+        }
+        if (isSwitch(name) && !value) {
+            applySwitch(parsed, name);
+            continue;
+        }
+        if (!value) {
+            if (i + 1 >= arguments.size()) {
+                parsed.error = name + " needs a value";
+                break;
+            }
+            value = arguments[++i];
+        }
+        applyValue(parsed.options, name, *value, parsed.error);
+    }
+    return parsed;
+}
+
+std::string usageText(const std::string& program) {
+    return "Usage: " + program + " [options]\n"
+           "The Quarvo ranking server: name check, score upload and the top-20 list.\n"
+           "\n"
+           "  --address ADDR             listen address (default 127.0.0.1)\n"
+           "  --port N                   listen port (default 8088; 0 picks a free port)\n"
+           "  --database FILE            SQLite database file (default quarvo_ranking.db)\n"
+           "  --threads N                request worker threads, 1 to 256 (default 8)\n"
+           "  --maintenance              start in maintenance: name checks and uploads\n"
+           "                             answer the maintenance message\n"
+           "  --maintenance-message TEXT the message shown to players in maintenance\n"
+           "  --maintenance-file FILE    maintenance is on while FILE exists; a non-empty\n"
+           "                             FILE holds the message\n"
+           "  --quiet                    no log line per request\n"
+           "  --help                     this text\n"
+           "\n"
+           "On start the server prints \"listening on ADDR:PORT\" on standard output.\n";
+}
+
+}  // namespace ranking

@@ -1,0 +1,30 @@
+// The server's settings, all given on the command line (see usageText()).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "server/Maintenance.h"
+
+namespace ranking {
+
+struct ServerOptions {
+    std::string address = "127.0.0.1";  // loopback unless the operator opens it up
+    int port = 8088;                    // the game's default ranking address; 0: any free port
+    std::string database = "quarvo_ranking.db";
+    int threads = 8;                    // request workers
+    bool logRequests = true;
+    MaintenanceSettings maintenance;
+};
+
+struct ParsedOptions {
+    ServerOptions options;
+    bool showHelp = false;
+    std::string error;  // empty when the command line was fine
+};
+
+ParsedOptions parseServerOptions(const std::vector<std::string>& arguments);
+
+std::string usageText(const std::string& program);
+
+}  // namespace ranking

@@ -1,0 +1,75 @@
+// Name registration as the game's name entry does it.
+#include "RankingServerFixture.h"
+
+namespace {
+
+TEST_F(RankingServerTest, FreeNameIsRegisteredAndThenTaken) {
+    startServer();
+    ServerReply first = nameCheck("kim1");
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.body, "success");  // no newline: the game needs it exactly so
+
+    ServerReply second = nameCheck("kim1", 500);
+    EXPECT_EQ(second.status, 200);
+    EXPECT_EQ(second.body, "fail");
+
+    // Names are told apart by case, as the keyboard types both.
+    EXPECT_EQ(nameCheck("KIM1").body, "success");
+    EXPECT_EQ(standings("kim1").rank, "1");
+}
+
+TEST_F(RankingServerTest, EveryKindOfKeyboardNameCanRegister) {
+    startServer();
+    const std::vector<std::string> names = {
+        "abcd",           // shortest
+        "abcdefghijkl",   // longest
+        "ABCDwxyz0189",   // letters of both cases and digits
+        "!@#$^*~-[]",     // every symbol key
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(nameCheck(names[i]).body, "success") << names[i];
+        // All at 0: each newcomer ranks after those who got there first.
+        EXPECT_EQ(standings(names[i]).rank, std::to_string(i + 1)) << names[i];
+    }
+}
+
+struct BadName {
+    const char* why;
+    std::string sent;  // as it travels in the body (percent-encoded where it must be)
+};
+
+TEST_F(RankingServerTest, InvalidNamesFailAndRegisterNothing) {
+    startServer();
+    const std::vector<BadName> names = {
+        {"empty", ""},
+        {"too short", "abc"},
+        {"too long", "abcdefghijklm"},
+        {"blank as plus", "ab+cd"},
+        {"blank encoded", "ab%20cd"},
+        {"ampersand", "ab%26cd"},
+        {"equals sign", "ab%3Dcd"},
+        {"plus sign", "ab%2Bcd"},
+        {"percent sign", "ab%25cd"},
+        {"non-ASCII", "%EA%B9%80%EC%B2%A0%EC%88%98"},
+        {"a symbol the keyboard lacks", "abc%2Fd"},
+        {"control byte", "abc%00d"},
+        {"four blanks", "++++"},
+    };
+    for (const auto& name : names) {
+        ServerReply reply = post("/Ranking/Quarvo_NameCheck.php", "UserName=" + name.sent + "&UserScore=0");
+        EXPECT_EQ(reply.status, 400) << name.why;
+        EXPECT_EQ(reply.body, "fail") << name.why;
+    }
+    EXPECT_TRUE(standings("abcd").rows.empty()) << "nothing may have been registered";
+}
+
+TEST_F(RankingServerTest, PercentEncodedKeyboardNameIsTheSameName) {
+    startServer();
+    // The game sends keyboard names unencoded, but an encoded one means the same.
+    EXPECT_EQ(post("/Ranking/Quarvo_NameCheck.php", "UserName=kim%31&UserScore=0").body, "success");
+    EXPECT_EQ(nameCheck("kim1").body, "fail");
+    EXPECT_EQ(post("/Ranking/Quarvo_NameCheck.php", "UserName=%21%40ab&UserScore=0").body, "success");
+    EXPECT_EQ(nameCheck("!@ab").body, "fail");
+}
+
+}  // namespace

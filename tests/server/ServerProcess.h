@@ -1,0 +1,106 @@
+// Runs the real quarvo_server binary as a child process on a free loopback port, for
+// tests that talk to it over HTTP and that kill it as a crash would.
+#pragma once
+
+#include <httplib.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <poll.h>
+
+extern char** environ;
+
+class ServerProcess {
+public:
+    ServerProcess() = default;
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+    ~ServerProcess() { stop(SIGKILL); }
+
+    // Starts the server with these arguments (plus --port 0 and --address 127.0.0.1)
+    // and waits for its "listening on" line; false when it did not come up.
+    bool start(std::vector<std::string> arguments, const std::string& logFile) {
+        stop(SIGKILL);
+        int output[2];
+        if (::pipe(output) != 0) return false;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, output[0]);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+
+        std::string binary = std::string(QUARVO_BINARY_DIR) + "/server/quarvo_server";
+        arguments.insert(arguments.begin(), {binary, "--address", "127.0.0.1", "--port", "0"});
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(output[1]);
+        if (rc != 0) {
+            ::close(output[0]);
+            return false;
+        }
+        pid_ = pid;
+        port_ = readPort(output[0]);
+        ::close(output[0]);
+        return port_ > 0;
+    }
+
+    // Ends the child with this signal and reaps it.
+    void stop(int signal) {
+        if (pid_ <= 0) return;
+        ::kill(pid_, signal);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        port_ = -1;
+    }
+
+    // True while the child has not exited (an exited child is reaped here).
+    bool alive() {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == 0) return true;
+        pid_ = -1;
+        return false;
+    }
+
+    int port() const { return port_; }
+
+    httplib::Client client() const {
+        httplib::Client client("127.0.0.1", port_);
+        client.set_connection_timeout(5, 0);
+        client.set_read_timeout(10, 0);
+        return client;
+    }
+
+private:
+    // Reads the child's first line, "listening on 127.0.0.1:PORT", within a bounded wait.
+    static int readPort(int fd) {
+        std::string line;
+        for (int attempt = 0; attempt < 200 && line.find('\n') == std::string::npos; ++attempt) {
+            pollfd ready{fd, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0) continue;
+            char buffer[128];
+            ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got <= 0) return -1;  // the server exited before listening
+            line.append(buffer, static_cast<std::size_t>(got));
+        }
+        auto colon = line.rfind(':');
+        if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos) return -1;
+        return std::atoi(line.c_str() + colon + 1);
+    }
+
+    pid_t pid_ = -1;
+    int port_ = -1;
+};
