@@ -1,4 +1,78 @@
-// Placeholder until the game board lands.
+#include "app/AddSubLayer001.h"
+
+#include "app/SceneChange.h"
 #include "app/Scenes.h"
 
-std::unique_ptr<engine::Scene> createGameScene() { return engine::Scene::make(); }
+std::unique_ptr<engine::Scene> createGameScene() {
+    auto scene = engine::Scene::make();
+    // A layer that cannot be made leaves the scene empty rather than half-built.
+    if (auto layer = engine::create<AddSubLayer001>()) scene->add(std::move(layer));
+    return scene;
+}
+
+bool AddSubLayer001::setUp() {
+    if (!initLayer()) return false;
+    HelloWorld::setUp();
+
+    engine::TouchListener touches;
+    touches.swallow = false;
+    touches.onBegan = [this](const engine::Touch& t) { return onTouchBegan(t); };
+    touches.onMoved = [this](const engine::Touch& t) { onTouchMoved(t); };
+    touches.onEnded = [this](const engine::Touch& t) { onTouchEnded(t); };
+    touches.onCancelled = [this](const engine::Touch& t) { onTouchCancelled(t); };
+    // Fixed priority, owned by this layer: a freed layer is never called.
+    engine::eventDispatcher().addTouchListener(std::move(touches), 1, this);
+
+    activeTouchId = -1;
+
+    engine::KeyListener keys;
+    keys.onReleased = [this](engine::KeyCode key) { onKeyReleased(key); };
+    engine::eventDispatcher().addKeyListener(std::move(keys), this);
+    return true;
+}
+
+bool AddSubLayer001::onTouchBegan(const engine::Touch& touch) {
+    // A second finger is refused for its whole life: it is never claimed.
+    if (activeTouchId >= 0) return false;
+    activeTouchId = touch.id;
+    touchBeganPos = touch.location;
+    if (BoardOpen()) {
+        BlockTouch_Began();
+        GameSpeedTouch();
+        if (undoLeft > 0) UndoTouch_Began();
+    }
+    // Restart and home work even on a busy or finished board.
+    RegameTouch();
+    HomeTouch();
+    return true;
+}
+
+void AddSubLayer001::onTouchMoved(const engine::Touch& touch) {
+    if (touch.id != activeTouchId) return;
+    touchMovedPos = touch.location;
+    if (BoardOpen()) BlockTouch_Move();
+}
+
+void AddSubLayer001::onTouchEnded(const engine::Touch& touch) {
+    if (touch.id != activeTouchId) return;
+    activeTouchId = -1;
+    touchEndedPos = touch.location;
+    // Read once: a drop or move that closes the board still lets speed and undo see this end.
+    if (BoardOpen()) {
+        BlockTouch_End();
+        GameSpeedTouch_End();
+        if (undoLeft > 0) UndoTouch_End();
+    }
+    RegameTouch_End();
+    HomeTouch_End();
+    for (int l = 1; l <= laneCount; ++l) columnPressed[l] = false;
+    dropBarPressed = false;
+}
+
+void AddSubLayer001::onTouchCancelled(const engine::Touch& touch) {
+    if (touch.id == activeTouchId) activeTouchId = -1;
+}
+
+void AddSubLayer001::onKeyReleased(engine::KeyCode key) {
+    if (key == engine::KeyCode::Back) ChangeScene(createTitleScene, kFadeDefault);
+}

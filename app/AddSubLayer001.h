@@ -1,0 +1,21 @@
+// AddSubLayer001: the game scene's layer. The board of HelloWorld plus the routing of
+// raw touches and keys: one touch at a time owns the board, and each handler decides
+// for itself whether the touch concerns its button or area.
+#pragma once
+
+#include "board/HelloWorld.h"
+
+class AddSubLayer001 : public HelloWorld {
+public:
+    int activeTouchId;  // the touch that owns the board, -1 when none
+
+    bool setUp() override;
+
+private:
+    bool BoardOpen() const { return !gameOver && !boardBusy; }
+    bool onTouchBegan(const engine::Touch& touch);
+    void onTouchMoved(const engine::Touch& touch);
+    void onTouchEnded(const engine::Touch& touch);
+    void onTouchCancelled(const engine::Touch& touch);
+    void onKeyReleased(engine::KeyCode key);
+};

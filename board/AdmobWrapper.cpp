@@ -1,0 +1,16 @@
+#include "board/AdmobWrapper.h"
+
+#include "engine/java_bridge.h"
+#include "engine/runtime.h"
+
+AdmobWrapper* AdmobWrapper::getInstance() {
+    // No data: a process-lifetime object is all it needs.
+    static AdmobWrapper instance;
+    return &instance;
+}
+
+void AdmobWrapper::showInterstitial() {
+    auto& bridge = engine::javaBridge();
+    engine::JavaMethod method;
+    if (bridge.findStaticMethod(kActivityClassPath, "showInterstitial", "()V", method)) bridge.callStaticVoid(method);
+}

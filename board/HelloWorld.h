@@ -1,0 +1,143 @@
+// HelloWorld: the game-board layer. It holds every node, number and flag of one game:
+// three lanes of six cells, the block pool, the next-block queue on the lane headers,
+// the score, the option bar and the undo history.
+//
+// The board has no grid array. A block stands in cell k exactly when its node's
+// position equals cellPos[k], and waits on lane header l when it equals the position of
+// laneHeader[l]; a block out of play is parked at (-1000, -1000). Every movement ends
+// exactly on such a point, so the nodes themselves are the board.
+//
+// Arrays of cells, lanes and blocks are indexed from 1; entry 0 is not used. All fields
+// are public: the touch routing, the tests and the headless dump read them by name.
+#pragma once
+
+#include "engine/engine.h"
+
+class HelloWorld : public engine::ColorLayer {
+public:
+    bool gameOver;                       // the game has ended, for the life of the layer
+    engine::Point touchBeganPos;         // owning touch at its begin
+    engine::Point touchMovedPos;         // ... at its last move
+    engine::Point touchEndedPos;         // ... at its end
+    engine::ImageNode* cellTemplate;     // invisible, its drawn size is the cell pitch
+    engine::Point cellPos[200];          // cell centres, whole units, 1..18
+    engine::ImageNode* cellTile[200];    // background tile per cell
+    engine::ImageNode* cellFlash[200];   // invisible overlay per cell; entry 1 gives the cell height
+    float boardOffsetX;
+    float boardOffsetY;
+    int cellEnd;                         // 19: one past the last cell
+    int laneCount;                       // 3
+    float rowCount;                      // 6, top row included
+    float blockScaleX;                   // 1.2
+    float blockScaleY;                   // 0.62
+    engine::Color tileColor;
+    engine::ImageNode* columnZone[10];   // tap zone over rows 1..5 of each lane, 1..3
+    bool columnPressed[10];
+    int liftedColumn;                    // lane whose top block is lifted, 0 when none
+    int liftedBlock;                     // pool entry of the lifted block
+    engine::ImageNode* laneHeader[10];   // where each lane's next block waits, 1..3
+    engine::ImageNode* dropBar;          // tap area across the three headers
+    engine::ImageNode* dropMarker;       // blinks over the drop lane's header
+    bool dropBarPressed;
+    engine::ImageNode* blockSprite[200]; // the block pool, 1..21
+    engine::ImageNode* blockGlow[200];   // white halo of each block (a child of it)
+    engine::TextLabel* blockLabel[200];  // number of each block, kept on the block
+    int blockNumber[200];
+    engine::ImageNode* regameButton;
+    engine::ImageNode* homeButton;
+    bool homePressed;
+    bool regamePressed;
+    engine::Color homeButtonColor;
+    engine::Color optionButtonColor;
+    int dropLane = 1;                    // lane whose header block falls next
+    bool moveSettling;                   // the running turn began with a lane-to-lane move
+    bool dropSettling;                   // the running turn began with a header block's fall
+    bool boardBusy;                      // a turn is being played out
+    float fallSpeed;                     // units per second of a falling header block
+    int touchedColumn;                   // last lane pressed at a touch begin
+    int score;
+    engine::TextLabel* scoreLabel;
+    engine::TextLabel* bestLabel;
+    engine::ImageNode* speedButton;
+    engine::TextLabel* speedLabel;
+    float speedFactor;                   // 1.0 or 1.5; block animation durations are divided by it
+    bool speedPressed;
+    engine::TextLabel* comboLabel;
+    int comboCount;
+    bool turnMerged;
+    engine::ImageNode* burstSprite;      // merge burst
+    int undoLeft;
+    engine::TextLabel* undoLabel;
+    engine::ImageNode* undoIcon;
+    engine::ImageNode* undoButton;
+    engine::Point historyPos[10000][50]; // undo history, snapshot 0 is the latest
+    int historyNumber[10000][50];
+    int historyDropLane[10000][50];
+    int historyScore[10000][50];
+    int historyCount;                    // snapshots 0..historyCount are valid
+    bool undoPressed;
+
+    // Builds the whole board; false only when the colour layer cannot be initialised.
+    bool setUp() override;
+
+    // --- board and blocks ---
+    void background();
+    void NumberMake();
+    void ColorMake();
+    void TopNumberMove();
+    void TopNumberMake();
+
+    // --- the player's taps on the board ---
+    void BlockTouch_Began();
+    void BlockTouch_Move();
+    void BlockTouch_End();
+
+    // --- settle step, score, game over, interstitial ---
+    void NumberPlus();
+    void EffectScoreEnd(engine::Node* node);
+    void ScoreMake();
+    void GameOver();
+    void Admob();
+
+    // --- undo ---
+    void UndoMake();
+    void UndoSave();
+    void UndoTouch_Began();
+    void UndoTouch_End();
+
+    // --- option bar ---
+    void OptionMake();
+    void RegameTouch();
+    void RegameTouch_End();
+    void HomeTouch();
+    void HomeTouch_End();
+    void GameSpeedTouch();
+    void GameSpeedTouch_End();
+
+protected:
+    // Pool entries 1..poolEnd() - 1 are the blocks (21 with the standard board).
+    int poolEnd() const { return cellEnd + laneCount; }
+    // The drawn height of a cell, whole units, so a stacked block lands on a cell centre.
+    float cellHeight() const;
+    // The pool entry whose block stands at p, or 0.
+    int BlockAt(engine::Point p) const;
+    // The pool entry of lane l's top block on the board, or 0 when the lane is empty.
+    int LaneTopBlock(int lane) const;
+    // True when any block rests on a top-row cell.
+    bool TopRowTaken() const;
+    // Drops any lift: lanes unmarked, every block at its normal scale, glow and z-order.
+    void CancelLift();
+    // Every block back to its normal scale, glow and z-order.
+    void ResetBlockLooks();
+    // Shows the score with one thousands separator from 1000 on.
+    void ShowScore();
+    // One merge in a lane: `top` slides onto `below` and becomes one number higher.
+    void MergeBlocks(int top, int below);
+    // Sparks, burst and the points pop-up of a merge at p.
+    void MergeEffects(engine::Point p, int newNumber);
+    void TakeSnapshot(int row);
+    void CopySnapshot(int from, int to);
+};
+
+// The point where blocks and nodes out of use wait, off the screen.
+inline constexpr engine::Point kParkedPos{-1000.0f, -1000.0f};

@@ -1,0 +1,214 @@
+// The end of a game: a block resting in the top row ends it, the result screen shows,
+// the best score is saved, and the next game's set-up requests one interstitial.
+#include "BoardHarness.h"
+#include "board/AdmobWrapper.h"
+#include "state/PreferenceKeys.h"
+
+namespace {
+
+class GameOverFlow : public BoardHarness {
+protected:
+    // Launches the app with the interstitial receiver the Java side would offer.
+    void launchApp(std::uint32_t seed = 7) {
+        launch(seed);
+        engine::javaBridge().registerStaticMethod(kActivityClassPath, "showInterstitial", "()V", [] {});
+    }
+    int interstitialRequests() const {
+        int n = 0;
+        for (const auto& call : engine::javaBridge().calls())
+            n += call.classPath == kActivityClassPath && call.name == "showInterstitial" && call.signature == "()V";
+        return n;
+    }
+    // Lane 1 full up to row 1; a 3 falling from its header lands in the top row.
+    void fillToTheTopAndDrop(int scoreBefore) {
+        placeBoard({{1, 2, 1, 2, 1}, {}, {}}, {3, 1, 1}, 1);
+        board->score = scoreBefore;
+        board->scoreLabel->setText(std::to_string(scoreBefore));
+        dropTurn();
+        ASSERT_TRUE(board->gameOver);
+    }
+    engine::Node* findChild(const std::function<bool(engine::Node&)>& match) const {
+        for (const auto& child : board->children())
+            if (match(*child)) return child.get();
+        return nullptr;
+    }
+};
+
+TEST_F(GameOverFlow, AMoveIntoTheTopRowEndsTheGameWithoutTheFall) {
+    launchApp();
+    newGame();
+    placeBoard({{1, 2, 1, 2, 1}, {3}, {}}, {2, 2, 2}, 3);
+    moveTurn(2, 1);
+    EXPECT_TRUE(board->gameOver);
+    EXPECT_EQ(laneNumbers(1), (std::vector<int>{1, 2, 1, 2, 1, 3}));
+    EXPECT_EQ(board->dropLane, 3) << "the queue did not move on";
+    EXPECT_EQ(headerNumber(3), 2) << "the waiting block did not fall";
+    EXPECT_TRUE(laneNumbers(3).empty());
+    EXPECT_TRUE(logged("게임오버!"));
+}
+
+TEST_F(GameOverFlow, AMoveIntoTheTopRowOntoAnEqualBlockMergesAndPlayGoesOn) {
+    launchApp();
+    newGame();
+    placeBoard({{1, 2, 1, 2, 3}, {3}, {}}, {2, 2, 2}, 3);
+    moveTurn(2, 1);
+    EXPECT_FALSE(board->gameOver);
+    EXPECT_EQ(laneNumbers(1), (std::vector<int>{1, 2, 1, 2, 4}));
+    EXPECT_EQ(laneNumbers(3), (std::vector<int>{2}));
+    EXPECT_EQ(board->dropLane, 1);
+}
+
+TEST_F(GameOverFlow, AFallIntoTheTopRowRefillsTheQueueThenShowsTheResult) {
+    launchApp();
+    newGame();
+    const int gameOverSounds = effectPlays(5);
+    fillToTheTopAndDrop(40);
+    EXPECT_NE(headerNumber(1), 0) << "refilled before the game ended";
+    EXPECT_EQ(board->dropLane, 2);
+    EXPECT_EQ(effectPlays(5), gameOverSounds + 1);
+
+    const float W = board->contentSize().width;
+    const float H = board->contentSize().height;
+    engine::Node* shade = findChild([](engine::Node& n) {
+        return std::string(n.kind()) == "image" && n.scaleX() == 4.0f && n.color() == engine::kBlack;
+    });
+    ASSERT_NE(shade, nullptr);
+    EXPECT_EQ(shade->opacity(), 178);
+    EXPECT_EQ(shade->position(), (engine::Point{W / 2, H / 2}));
+
+    auto* title = dynamic_cast<engine::TextLabel*>(findChild([](engine::Node& n) {
+        auto* label = dynamic_cast<engine::TextLabel*>(&n);
+        return label && label->text() == "SCORE";
+    }));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->opacity(), 255);
+    EXPECT_EQ(board->scoreLabel->text(), "40");
+    EXPECT_EQ(board->scoreLabel->color(), engine::kWhite);
+    EXPECT_FLOAT_EQ(board->scoreLabel->position().x, title->position().x);
+    EXPECT_LT(board->scoreLabel->position().y, title->position().y);
+    EXPECT_FLOAT_EQ(board->scoreLabel->scale(), 1.1f);
+
+    EXPECT_EQ(board->homeButton->position(), (engine::Point{W / 2 - 80, H / 2 - 70}));
+    EXPECT_EQ(board->regameButton->position(), (engine::Point{W / 2 + 80, H / 2 - 70}));
+    EXPECT_FLOAT_EQ(board->homeButton->scale(), 1.1f);
+    EXPECT_GT(board->homeButton->zOrder(), shade->zOrder());
+    for (engine::Node* gone : {static_cast<engine::Node*>(board->speedButton),
+                               static_cast<engine::Node*>(board->undoButton)}) {
+        EXPECT_EQ(gone->position(), kParkedPos);
+        EXPECT_FLOAT_EQ(gone->scale(), 0.0f);
+    }
+    EXPECT_EQ(board->dropMarker->opacity(), 0);
+    EXPECT_EQ(board->dropMarker->runningActionCount(), 0u);
+
+    EXPECT_TRUE(engine::preferences().getBool(pref::kAdsDue));
+    EXPECT_EQ(SingleTon::getInstance()->adsDue, 1);
+}
+
+TEST_F(GameOverFlow, TheFinishedBoardTakesNoMoreTurnsButRestartStillWorks) {
+    launchApp();
+    newGame();
+    fillToTheTopAndDrop(0);
+    const int header2 = headerNumber(2);
+    tapDropBar();
+    tapNode(board->speedButton);
+    EXPECT_EQ(headerNumber(2), header2);
+    EXPECT_FALSE(board->boardBusy);
+    EXPECT_EQ(board->speedLabel->text(), "x1");
+
+    tapNode(board->regameButton);
+    EXPECT_TRUE(logged("다시시작"));
+    ASSERT_TRUE(settle());
+    auto* fresh = layerAs<AddSubLayer001>();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_FALSE(fresh->gameOver);
+    EXPECT_EQ(fresh->score, 0);
+}
+
+std::string BestText(int best) {
+    char shown[64];
+    if (best >= 1000)
+        std::snprintf(shown, sizeof shown, "BEST SCORE : %d,%03d", best / 1000, best % 1000);
+    else
+        std::snprintf(shown, sizeof shown, "BEST SCORE : %d", best);
+    return shown;
+}
+
+struct BestCase {
+    const char* name;
+    int storedBest;
+    int finalScore;
+    int savedBest;
+};
+
+const BestCase kBests[] = {
+    {"first game", 0, 40, 40},
+    {"equal score", 40, 40, 40},
+    {"higher score", 40, 1500, 1500},
+    {"lower score", 100, 40, 100},
+};
+
+class BestScores : public GameOverFlow, public ::testing::WithParamInterface<BestCase> {};
+
+TEST_P(BestScores, AreSavedWhenTheScoreReachesTheBestAndShownFromTheNextGameOn) {
+    const BestCase& c = GetParam();
+    launchApp();
+    engine::preferences().setInteger(pref::kBestScore, c.storedBest);
+    launchApp();
+    newGame();
+    fillToTheTopAndDrop(c.finalScore);
+    EXPECT_EQ(engine::preferences().getInteger(pref::kBestScore), c.savedBest);
+    EXPECT_EQ(SingleTon::getInstance()->bestScore, c.savedBest);
+
+    EXPECT_EQ(board->bestLabel->text(), BestText(c.storedBest)) << "the running game keeps the old best";
+    newGame();
+    EXPECT_EQ(board->bestLabel->text(), BestText(c.savedBest));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bests, BestScores, ::testing::ValuesIn(kBests), [](const auto& info) {
+    std::string n = info.param.name;
+    for (auto& ch : n) if (ch == ' ') ch = '_';
+    return n;
+});
+
+TEST_F(GameOverFlow, TheNextGameRequestsOneInterstitialAndARestartWithoutGameOverNone) {
+    launchApp();
+    newGame();
+    EXPECT_EQ(interstitialRequests(), 0) << "no interstitial before any game ended";
+    fillToTheTopAndDrop(0);
+    EXPECT_EQ(interstitialRequests(), 0);
+
+    tapNode(board->regameButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(interstitialRequests(), 1);
+    EXPECT_FALSE(engine::preferences().getBool(pref::kAdsDue));
+    EXPECT_EQ(engine::preferences().getInteger(pref::kAdmobCount), 0);
+
+    board = layerAs<AddSubLayer001>();
+    ASSERT_NE(board, nullptr);
+    tapNode(board->regameButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(interstitialRequests(), 1);
+}
+
+TEST_F(GameOverFlow, ADueInterstitialSurvivesAnAppRestart) {
+    launchApp();
+    newGame();
+    fillToTheTopAndDrop(0);
+    launchApp();
+    EXPECT_EQ(SingleTon::getInstance()->adsDue, 1);
+    EXPECT_EQ(interstitialRequests(), 0);
+    newGame();
+    EXPECT_EQ(interstitialRequests(), 1);
+    EXPECT_EQ(SingleTon::getInstance()->adsDue, 0);
+}
+
+TEST_F(GameOverFlow, AMissingJavaMethodDropsTheInterstitialQuietly) {
+    launch(7);  // no receiver registered
+    SingleTon::getInstance()->adsDue = 1;
+    newGame();
+    EXPECT_EQ(interstitialRequests(), 0);
+    EXPECT_EQ(SingleTon::getInstance()->adsDue, 0);
+    EXPECT_FALSE(engine::preferences().getBool(pref::kAdsDue));
+}
+
+}  // namespace
