@@ -48,12 +48,12 @@ bool switchToWal(SqliteConnection& connection) {
     return mode.nextRow() && mode.textColumn(0) == "wal";
 }
 
-std::int64_t microsecondsNow() {
+}  // namespace
+
+std::int64_t systemMicroseconds() {
     auto now = std::chrono::system_clock::now().time_since_epoch();
     return std::chrono::duration_cast<std::chrono::microseconds>(now).count();
 }
-
-}  // namespace
 
 // A read connection borrowed for one operation and returned to the pool afterwards.
 class SqliteRankingStore::ReaderLease {
@@ -92,7 +92,8 @@ private:
     std::unique_ptr<SqliteConnection> connection_;
 };
 
-std::unique_ptr<SqliteRankingStore> SqliteRankingStore::open(const std::string& path, std::string& error) {
+std::unique_ptr<SqliteRankingStore> SqliteRankingStore::open(const std::string& path, std::string& error,
+                                                             MicrosecondClock clock) {
     auto writer = SqliteConnection::open(path, error);
     if (!writer) return nullptr;
     if (!configureConnection(*writer) || !switchToWal(*writer) || !writer->execute(kSchema)) {
@@ -105,15 +106,15 @@ std::unique_ptr<SqliteRankingStore> SqliteRankingStore::open(const std::string& 
         return nullptr;
     }
     std::int64_t lastStamp = latest.integerColumn(0);
-    return std::make_unique<SqliteRankingStore>(path, std::move(writer), lastStamp);
+    return std::make_unique<SqliteRankingStore>(path, std::move(writer), lastStamp, std::move(clock));
 }
 
 SqliteRankingStore::SqliteRankingStore(std::string path, std::unique_ptr<SqliteConnection> writer,
-                                       std::int64_t lastStamp)
-    : path_(std::move(path)), writer_(std::move(writer)), lastStamp_(lastStamp) {}
+                                       std::int64_t lastStamp, MicrosecondClock clock)
+    : path_(std::move(path)), writer_(std::move(writer)), lastStamp_(lastStamp), clock_(std::move(clock)) {}
 
 std::int64_t SqliteRankingStore::nextStamp() {
-    lastStamp_ = std::max(microsecondsNow(), lastStamp_ + 1);
+    lastStamp_ = std::max(clock_(), lastStamp_ + 1);
     return lastStamp_;
 }
 

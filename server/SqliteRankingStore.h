@@ -7,6 +7,7 @@
 // writer.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,11 +18,16 @@
 
 namespace ranking {
 
+// Microseconds since the epoch; the wall clock unless a test sets its own.
+using MicrosecondClock = std::function<std::int64_t()>;
+std::int64_t systemMicroseconds();
+
 class SqliteRankingStore final : public RankingStore {
 public:
     // Opens or creates the database file and its table; nothing on failure, with the
     // reason in `error`.
-    static std::unique_ptr<SqliteRankingStore> open(const std::string& path, std::string& error);
+    static std::unique_ptr<SqliteRankingStore> open(const std::string& path, std::string& error,
+                                                    MicrosecondClock clock = systemMicroseconds);
 
     RegisterResult registerName(const std::string& name) override;
     SubmitResult submitScore(const std::string& name, std::int64_t score) override;
@@ -29,13 +35,15 @@ public:
     std::optional<int> rankOf(const std::string& name) override;
 
     // Use open().
-    SqliteRankingStore(std::string path, std::unique_ptr<SqliteConnection> writer, std::int64_t lastStamp);
+    SqliteRankingStore(std::string path, std::unique_ptr<SqliteConnection> writer, std::int64_t lastStamp,
+                       MicrosecondClock clock);
 
 private:
     class ReaderLease;
 
     // The time a score is reached, in microseconds since the epoch, made strictly
-    // increasing so two players can never tie on it. Called under writerMutex_.
+    // increasing so two players can never tie on it, even when the clock stands still
+    // or is set back. Called under writerMutex_.
     std::int64_t nextStamp();
     bool writerKnowsName(const std::string& name);
 
@@ -43,6 +51,7 @@ private:
     std::mutex writerMutex_;
     std::unique_ptr<SqliteConnection> writer_;
     std::int64_t lastStamp_;
+    MicrosecondClock clock_;
 
     std::mutex readersMutex_;
     std::vector<std::unique_ptr<SqliteConnection>> idleReaders_;
