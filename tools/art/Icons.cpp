@@ -126,13 +126,13 @@ Vec2 Tangent(float degrees, bool clockwise) {
 // Undo: an open circle turning back to the left at the top, with the head on its end.
 AlphaImage DrawUndo(int width, int height) {
     return RenderShape(width, height, [](Vec2 p) {
-        const Vec2 centre{0.55f, 0.56f};
+        const Vec2 centre{0.5f, 0.56f};
         const float radius = 0.27f;
-        const float headAngle = 100.0f;
-        float d = ArcDistance(p, centre, radius, -150.0f, headAngle, 0.09f);
+        const float headAngle = 90.0f;
+        float d = ArcDistance(p, centre, radius, -145.0f, headAngle, 0.1f);
         const Vec2 direction = Tangent(headAngle, false);
-        const Vec2 tip = PointOnCircle(centre, radius, headAngle) + direction * 0.16f;
-        return Union(d, ArrowHeadDistance(p, tip, direction, 0.2f, 0.15f));
+        const Vec2 tip = PointOnCircle(centre, radius, headAngle) + direction * 0.2f;
+        return Union(d, ArrowHeadDistance(p, tip, direction, 0.24f, 0.17f));
     });
 }
 
