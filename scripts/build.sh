@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Configures and builds one build folder: scripts/build.sh DIR [extra cmake args...]
+# QUARVO_JOBS sets the number of parallel compiles (default: the number of cores); no new
+# compile starts while the machine's load is above the number of cores.
 set -euo pipefail
 dir=$1; shift
+cores="$(nproc)"
+jobs="${QUARVO_JOBS:-$cores}"
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 if [ ! -f "$dir/CMakeCache.txt" ]; then
   cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 fi
-cmake --build "$dir" -j"$(nproc)"
+if [ -f "$dir/build.ninja" ]; then
+  cmake --build "$dir" -j"$jobs" -- -l"$cores"
+else
+  cmake --build "$dir" -j"$jobs"
+fi
