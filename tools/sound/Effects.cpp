@@ -71,7 +71,7 @@ std::vector<float> IceDrip(float baseHz, float seconds, std::uint32_t seed) {
                        .decay = 0.015f});
     Noise noise(seed);
     const int tick = SecondsToSamples(0.004f);
-    for (int i = 0; i < tick; ++i) out[i] += 0.25f * noise.Next() * (1.0f - static_cast<float>(i) / tick);
+    for (int i = 0; i < tick; ++i) out[i] += 0.12f * noise.Next() * (1.0f - static_cast<float>(i) / tick);
     return out;
 }
 

@@ -36,14 +36,17 @@ void AddSweptTone(std::vector<float>& out, const SweptTone& tone) {
     const int first = SecondsToSamples(tone.startTime);
     const int count = SecondsToSamples(tone.duration);
     const float ratio = std::log(tone.endHz / tone.startHz);
+    // The last few milliseconds fade out, so a tone cut short by its duration does not click.
+    const int fadeOut = std::max(1, std::min(count, SecondsToSamples(0.005f)));
     double phase = 0.0;  // double: no drift over long notes
     for (int i = 0; i < count && first + i < static_cast<int>(out.size()); ++i) {
+        const float ending = std::min(1.0f, static_cast<float>(count - i) / fadeOut);
         const float t = static_cast<float>(i) / kSampleRate;
         const float progress = std::min(t / tone.sweepTime, 1.0f);
         const float hz = tone.startHz * std::exp(ratio * progress);
         phase += kTwoPi * hz / kSampleRate;
         out[first + i] +=
-            tone.amplitude * AttackDecay(t, tone.attack, tone.decay) * static_cast<float>(std::sin(phase));
+            ending * tone.amplitude * AttackDecay(t, tone.attack, tone.decay) * static_cast<float>(std::sin(phase));
     }
 }
 
