@@ -1,7 +1,9 @@
 // Play, Ranking and More games, the one-finger rule and the back key.
 #include <gtest/gtest.h>
 
+#include "app/AddSubLayer001.h"
 #include "app/Settings.h"
+#include "ranking/RankingScene001.h"
 #include "title/TitleFixture.h"
 
 namespace {
@@ -55,7 +57,11 @@ TEST_P(StageTapTest, EachButtonDoesItsJobWithOrWithoutEffects) {
     EXPECT_FALSE(engine::director().ended());
     ASSERT_TRUE(settle());
     EXPECT_EQ(title(), nullptr);
-    EXPECT_NE(engine::director().runningScene(), nullptr);
+    if (row.button == kPlay) {
+        EXPECT_NE(layerAs<AddSubLayer001>(), nullptr) << "a new game is on screen";
+    } else {
+        EXPECT_NE(layerAs<RankingScene001>(), nullptr) << "the ranking is on screen";
+    }
     EXPECT_EQ(engine::director().outgoingScene(), nullptr) << "the title scene was freed after the fade";
     EXPECT_TRUE(engine::eventDispatcher().enabled());
 }
