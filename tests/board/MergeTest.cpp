@@ -125,4 +125,23 @@ TEST_F(Merges, ANumberBeyondTheColourTableKeepsItsTint) {
     EXPECT_EQ(board->blockSprite[big]->color(), before);
 }
 
+
+TEST_F(Merges, MergeEffectsClearAwayAndCombosCountRunsOfMergingTurns) {
+    placeBoard({{3, 2}, {}, {}}, {2, 1, 2}, 1);
+    dropTurn();
+    EXPECT_EQ(board->comboCount, 2);
+    EXPECT_EQ(board->comboLabel->text(), "Combo 2");
+    EXPECT_EQ(board->comboLabel->opacity(), 0) << "the combo is counted but never shown";
+    // Pop-ups and sparks are gone, the burst has shrunk away.
+    for (const auto& child : board->children()) {
+        EXPECT_NE(std::string(child->kind()), "particles");
+        EXPECT_LT(child->zOrder(), 201);
+    }
+    EXPECT_FLOAT_EQ(board->burstSprite->scale(), 0.0f);
+
+    dropTurn();  // a 1 onto an empty lane: no merge ends the run
+    EXPECT_EQ(board->comboCount, 0);
+    EXPECT_EQ(board->comboLabel->text(), "Combo 0");
+}
+
 }  // namespace

@@ -147,4 +147,17 @@ TEST_F(Undo, UndoWhileLiftedDropsTheLiftSoTheGameCannotHang) {
     EXPECT_NE(headerNumber(1), 0);
 }
 
+
+TEST_F(Undo, AFullHistoryDropsItsOldestSnapshot) {
+    board->historyCount = 9998;
+    dropTurn();
+    EXPECT_EQ(board->historyCount, 9999);
+    const BoardState afterFirst = capture();
+    dropTurn();
+    EXPECT_EQ(board->historyCount, 9999) << "ten thousand snapshots at most";
+    tapUndo();
+    expectState(afterFirst, "undo on a full history");
+    EXPECT_EQ(board->historyCount, 9998);
+}
+
 }  // namespace
