@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <deque>
 #include <filesystem>
 #include <string>
 
@@ -96,8 +97,13 @@ protected:
         for (int i = 0; i < count; ++i) engine::director().step(1.0f / 60.0f);
     }
 
+    // A destruction flag that outlives the test body: nodes still in a scene are only
+    // freed when the runtime stops in TearDown.
+    bool& newFlag() { return flags_.emplace_back(false); }
+
     std::filesystem::path dir_;
     bool hasFont_ = false;
+    std::deque<bool> flags_;
 };
 
 }  // namespace enginetest

@@ -172,7 +172,8 @@ TEST_F(Actions, CallBacksMayTearDownWhatIsBeingStepped) {
     };
     for (const Case& c : cases) {
         auto& scene = runScene();
-        bool selfGone = false, otherGone = false;
+        bool& selfGone = newFlag();
+        bool& otherGone = newFlag();
         int after = 0;
         Node* self = scene.add(WatchedNode::make(&selfGone));
         Node* other = scene.add(WatchedNode::make(&otherGone));
@@ -186,6 +187,8 @@ TEST_F(Actions, CallBacksMayTearDownWhatIsBeingStepped) {
         EXPECT_EQ(after, c.selfKeepsGoing ? 1 : 0) << c.name;
         frames(10);
         EXPECT_EQ(after, c.selfKeepsGoing ? 1 : 0) << c.name;
+        // Free what is left while the flags it writes to still exist.
+        engine::director().runWithScene(engine::Scene::make());
     }
 }
 

@@ -96,7 +96,7 @@ TEST_F(Content, ABurstSparksWithoutTouchingTheGamesRandomNumbersAndRemovesItself
     config.particleCount = 12;
     config.emitDuration = 0.1f;
     auto* burst = scene.add(engine::ParticleBurst::make(config));
-    bool gone = false;
+    bool& gone = newFlag();
     auto* watch = burst->add(WatchedNode::make(&gone));
     (void)watch;
 

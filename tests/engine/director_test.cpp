@@ -27,7 +27,8 @@ TEST_F(DirectorTest, VisibleHeightFollowsTheScreenAtFixedWidth) {
 }
 
 TEST_F(DirectorTest, FadeKeepsInputOffAndFreesTheOldSceneWhenItEnds) {
-    bool oldGone = false, newGone = false;
+    bool& oldGone = newFlag();
+    bool& newGone = newFlag();
     engine::director().runWithScene(WatchedScene::make(&oldGone));
     auto* oldScene = engine::director().runningScene();
     int touches = 0;
@@ -70,7 +71,9 @@ TEST_F(DirectorTest, FadeKeepsInputOffAndFreesTheOldSceneWhenItEnds) {
 }
 
 TEST_F(DirectorTest, ASecondChangeDuringAFadeFinishesTheFirst) {
-    bool firstGone = false, secondGone = false, thirdGone = false;
+    bool& firstGone = newFlag();
+    bool& secondGone = newFlag();
+    bool& thirdGone = newFlag();
     engine::director().runWithScene(WatchedScene::make(&firstGone));
     engine::director().replaceScene(WatchedScene::make(&secondGone), 0.6f);
     frames(10);
@@ -84,7 +87,7 @@ TEST_F(DirectorTest, ASecondChangeDuringAFadeFinishesTheFirst) {
 }
 
 TEST_F(DirectorTest, ASceneChangeFromAnActionCallBackIsSafe) {
-    bool oldGone = false;
+    bool& oldGone = newFlag();
     engine::director().runWithScene(WatchedScene::make(&oldGone));
     auto* holder = engine::director().runningScene()->add(engine::Node::make());
     holder->run(engine::callBack([] {
@@ -112,7 +115,8 @@ TEST_F(DirectorTest, APausedDirectorStandsStill) {
 }
 
 TEST_F(DirectorTest, StoppingTheRuntimeFreesScenesAndWhatTheyRun) {
-    bool runningGone = false, outgoingGone = false;
+    bool& runningGone = newFlag();
+    bool& outgoingGone = newFlag();
     engine::director().runWithScene(WatchedScene::make(&outgoingGone));
     engine::director().replaceScene(WatchedScene::make(&runningGone), 0.6f);
     engine::director().runningScene()->run(engine::repeatForever(engine::delay(0.1f)));
@@ -120,7 +124,6 @@ TEST_F(DirectorTest, StoppingTheRuntimeFreesScenesAndWhatTheyRun) {
     engine::stopRuntime();
     EXPECT_TRUE(runningGone);
     EXPECT_TRUE(outgoingGone);
-    EngineTest::SetUp();  // TearDown stops a runtime of its own
 }
 
 }  // namespace

@@ -146,7 +146,8 @@ TEST_F(Events, HandlersMayRemoveNodesAndListenersMidDispatch) {
     for (const Case& c : cases) {
         auto& scene = runScene();
         log_.clear();
-        bool frontGone = false, backGone = false;
+        bool& frontGone = newFlag();
+        bool& backGone = newFlag();
         Node* back = scene.add(WatchedNode::make(&backGone), 1);
         Node* front = scene.add(WatchedNode::make(&frontGone), 2);
         TouchListener frontListener = recorder("front", true);
@@ -172,6 +173,7 @@ TEST_F(Events, HandlersMayRemoveNodesAndListenersMidDispatch) {
         events().touchEnded(0, {0, 0});
         EXPECT_EQ(log_, c.expected) << c.name;
         events().removeAll();
+        engine::director().runWithScene(engine::Scene::make());
     }
 }
 

@@ -130,7 +130,8 @@ class NodeOwnership : public EngineTest {};
 
 TEST_F(NodeOwnership, RemovingANodeFreesItsChildrenAndActions) {
     engine::Scene& scene = runScene();
-    bool parentGone = false, childGone = false;
+    bool& parentGone = newFlag();
+    bool& childGone = newFlag();
     auto* parent = scene.add(WatchedNode::make(&parentGone));
     auto* child = parent->add(WatchedNode::make(&childGone));
     child->run(engine::moveBy(1.0f, {10, 0}));
