@@ -1,4 +1,5 @@
-// The quarvo program: the game in a desktop window.
+// The quarvo program: the game in a desktop window, or with --headless the same game
+// with no window, driven by a script (see headless/LaunchOptions.h for the options).
 #include <SDL.h>
 
 #include <cstdio>
@@ -7,7 +8,11 @@
 #include <vector>
 
 #include "app/QuarvoApp.h"
+#include "board/AdmobWrapper.h"
 #include "engine/engine.h"
+#include "headless/HeadlessMode.h"
+#include "headless/LaunchOptions.h"
+#include "platform/DesktopJavaBridge.h"
 #include "platform/DesktopLoop.h"
 #include "platform/DesktopSystemUi.h"
 #include "platform/DesktopWindow.h"
@@ -25,16 +30,19 @@ platform::SurfaceBits surfaceBits() {
 
 // Starts the engine for a window: real sound, the desktop's message box and browser,
 // the screen taken from the window's drawable size at launch.
-void startWindowedGame(platform::DesktopWindow& window) {
+void startWindowedGame(const headless::LaunchOptions& options, platform::DesktopWindow& window) {
     engine::RuntimeConfig config;
-    config.resourceDir = QUARVO_DEFAULT_RESOURCE_DIR;
+    config.resourceDir = headless::findResourceDir(options.resourceDir);
+    config.preferencesFile = options.prefsFile;
+    config.randomSeed = options.seed;
     config.screen = window.drawableSize();
     config.audio = std::make_unique<platform::MixerAudio>();
     config.systemUi = std::make_unique<platform::DesktopSystemUi>(window.window());
     engine::startRuntime(std::move(config));
+    platform::registerDesktopJavaReceivers(engine::javaBridge(), kActivityClassPath);
 }
 
-int runWindowed() {
+int runWindowed(const headless::LaunchOptions& options) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "quarvo: no display (%s); run with --headless to play without a window\n",
                      SDL_GetError());
@@ -45,7 +53,7 @@ int runWindowed() {
         SDL_Quit();
         return kExitNoDisplay;
     }
-    startWindowedGame(*window);
+    startWindowedGame(options, *window);
     QuarvoApp& app = nativeEntry();
     app.onLaunch();
     platform::runDesktopLoop(*window, {[&app] { app.onEnterBackground(); }, [&app] { app.onEnterForeground(); }});
@@ -58,4 +66,19 @@ int runWindowed() {
 
 }  // namespace
 
-int main() { return runWindowed(); }
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    headless::LaunchOptions options;
+    std::string error;
+    if (!headless::parseLaunchOptions(args, options, error)) {
+        std::cerr << "quarvo: " << error << "\n" << headless::launchUsage();
+        return headless::kExitBadScript;
+    }
+    if (options.help) {
+        std::cout << headless::launchUsage();
+        return 0;
+    }
+    headless::applySettingOverrides(options);
+    if (options.headless) return headless::runHeadless(options, std::cerr);
+    return runWindowed(options);
+}

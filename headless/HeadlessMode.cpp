@@ -1,0 +1,86 @@
+#include "headless/HeadlessMode.h"
+
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "app/QuarvoApp.h"
+#include "board/AdmobWrapper.h"
+#include "engine/engine.h"
+#include "headless/ScriptRunner.h"
+#include "platform/DesktopJavaBridge.h"
+#include "state/SingleTon.h"
+
+namespace headless {
+
+namespace {
+
+bool readScriptText(const std::string& source, std::string& text, std::ostream& err) {
+    if (source == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return true;
+    }
+    std::ifstream in(source, std::ios::binary);
+    if (!in) {
+        err << "quarvo: cannot read the script '" << source << "'\n";
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+void reportScriptError(const std::string& source, const ScriptError& error, std::ostream& err) {
+    err << "quarvo: " << (source == "-" ? std::string("<stdin>") : source) << ":" << error.line << ": "
+        << error.message << "\n";
+}
+
+}  // namespace
+
+void startHeadlessGame(const LaunchOptions& options) {
+    engine::RuntimeConfig config;
+    config.resourceDir = findResourceDir(options.resourceDir);
+    config.preferencesFile = options.prefsFile;
+    config.randomSeed = options.seed;
+    config.screen = options.screen;
+    engine::startRuntime(std::move(config));
+    platform::registerDesktopJavaReceivers(engine::javaBridge(), kActivityClassPath);
+    nativeEntry().onLaunch();
+}
+
+void stopHeadlessGame() {
+    engine::stopRuntime();
+    SingleTon::discard();
+}
+
+int runHeadless(const LaunchOptions& options, std::ostream& err) {
+    std::vector<ScriptCommand> commands;
+    if (options.script) {
+        std::string text;
+        if (!readScriptText(*options.script, text, err)) return kExitBadScript;
+        ScriptError error;
+        if (!parseScript(text, commands, error)) {
+            reportScriptError(*options.script, error, err);
+            return kExitBadScript;
+        }
+    }
+
+    startHeadlessGame(options);
+    ScriptRunner runner;
+    int status = kExitOk;
+    if (options.script) {
+        ScriptError error;
+        if (!runner.run(commands, error)) {
+            reportScriptError(*options.script, error, err);
+            status = kExitBadScript;
+        }
+    } else {
+        runner.wait(kUnscriptedSeconds);
+    }
+    stopHeadlessGame();
+    return status;
+}
+
+}  // namespace headless

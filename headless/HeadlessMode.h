@@ -1,0 +1,26 @@
+// The headless mode: the same game with no window and no sound device, the recording
+// backends and a simulated clock, driven by a script (or left running for 10 s).
+#pragma once
+
+#include <iosfwd>
+
+#include "headless/LaunchOptions.h"
+
+namespace headless {
+
+// Exit codes of a headless run.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitBadScript = 2;
+
+// How long a run without a script lasts, in simulated seconds, unless the app ends first.
+inline constexpr float kUnscriptedSeconds = 10.0f;
+
+// Runs the game headless. Errors go to `err`, with the script line they concern.
+int runHeadless(const LaunchOptions& options, std::ostream& err);
+
+// Starts the engine and the game as the headless mode does (the recording backends,
+// the desktop Java receiver, the launch). Stopped with stopHeadlessGame().
+void startHeadlessGame(const LaunchOptions& options);
+void stopHeadlessGame();
+
+}  // namespace headless

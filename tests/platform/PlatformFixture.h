@@ -1,0 +1,67 @@
+// A fresh engine runtime per test with a resource folder of the test's own: a white
+// picture made here and the game font, so pixel checks know exactly what was drawn.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/engine.h"
+
+namespace platformtest {
+
+inline constexpr const char* kWhitePicture = "white100x40.png";
+inline constexpr const char* kFont = QUARVO_TEST_RESOURCE_DIR "/fonts/arial.ttf";
+
+class PlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("quarvo-platform-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(dir_);
+        writeWhitePicture();
+        engine::setLogMuted(true);
+        startWith({640.0f, 1136.0f});
+    }
+
+    void TearDown() override {
+        if (engine::runtimeStarted()) engine::stopRuntime();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    void startWith(engine::Size screen) {
+        engine::RuntimeConfig config;
+        config.resourceDir = dir_.string();
+        config.preferencesFile = (dir_ / "prefs.json").string();
+        config.screen = screen;
+        engine::startRuntime(std::move(config));
+    }
+
+    // Makes `scene` the running scene and returns it.
+    engine::Scene* show(std::unique_ptr<engine::Scene> scene) {
+        engine::Scene* raw = scene.get();
+        engine::director().runWithScene(std::move(scene));
+        return raw;
+    }
+
+    const std::filesystem::path& dir() const { return dir_; }
+
+private:
+    void writeWhitePicture() {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 100, 40, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(s, nullptr);
+        SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+        ASSERT_EQ(IMG_SavePNG(s, (dir_ / kWhitePicture).string().c_str()), 0);
+        SDL_FreeSurface(s);
+    }
+
+    std::filesystem::path dir_;
+};
+
+}  // namespace platformtest

@@ -1,0 +1,146 @@
+// The headless script reader: what each line becomes, and the line number and message
+// of the first bad one. A bad script makes the headless run exit with code 2.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "headless/HeadlessMode.h"
+#include "engine/log.h"
+#include "headless/Script.h"
+
+namespace platformtest {
+namespace {
+
+using headless::CommandKind;
+
+TEST(ScriptReader, ReadsEveryCommand) {
+    const std::string text =
+        "# a tour of the title\n"
+        "\n"
+        "down 2 10.5 20\n"
+        "move 2 11 -3   # a finger may leave the screen\n"
+        "up 2 12 30\n"
+        "cancel 0 1 2\n"
+        "  tap 320 683\n"
+        "key back\n"
+        "wait 0.5\n"
+        "settle\n"
+        "dump out/state one.json\n"
+        "shot\tframe.png \n";
+    std::vector<headless::ScriptCommand> commands;
+    headless::ScriptError err;
+    ASSERT_TRUE(headless::parseScript(text, commands, err)) << err.line << ": " << err.message;
+    ASSERT_EQ(commands.size(), 10u);
+
+    struct Expected {
+        CommandKind kind;
+        int line, touchId;
+        float x, y, seconds;
+        const char* file;
+    };
+    const Expected expected[] = {
+        {CommandKind::Down, 3, 2, 10.5f, 20, 0, ""},  {CommandKind::Move, 4, 2, 11, -3, 0, ""},
+        {CommandKind::Up, 5, 2, 12, 30, 0, ""},       {CommandKind::Cancel, 6, 0, 1, 2, 0, ""},
+        {CommandKind::Tap, 7, 0, 320, 683, 0, ""},    {CommandKind::KeyBack, 8, 0, 0, 0, 0, ""},
+        {CommandKind::Wait, 9, 0, 0, 0, 0.5f, ""},    {CommandKind::Settle, 10, 0, 0, 0, 0, ""},
+        {CommandKind::Dump, 11, 0, 0, 0, 0, "out/state one.json"},
+        {CommandKind::Shot, 12, 0, 0, 0, 0, "frame.png"},
+    };
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const auto& c = commands[i];
+        const auto& e = expected[i];
+        SCOPED_TRACE("command " + std::to_string(i));
+        EXPECT_EQ(c.kind, e.kind);
+        EXPECT_EQ(c.line, e.line);
+        EXPECT_EQ(c.touchId, e.touchId);
+        EXPECT_FLOAT_EQ(c.x, e.x);
+        EXPECT_FLOAT_EQ(c.y, e.y);
+        EXPECT_FLOAT_EQ(c.seconds, e.seconds);
+        EXPECT_EQ(c.file, e.file);
+    }
+}
+
+TEST(ScriptReader, StopsAtTheFirstBadLineWithItsNumber) {
+    struct Case {
+        std::string script;
+        int line;
+        const char* messagePart;
+    };
+    const Case cases[] = {
+        {"jump 1 2\n", 1, "unknown command 'jump'"},
+        {"wait 1\nwait\n", 2, "wait SECONDS"},
+        {"wait 1\n\n# fine\nwait soon\n", 4, "'soon' is not a number"},
+        {"wait -1\n", 1, "from 0 to"},
+        {"wait 99999\n", 1, "from 0 to"},
+        {"wait nan\n", 1, "not a number"},
+        {"tap 1\n", 1, "tap X Y"},
+        {"tap 1 2 3\n", 1, "tap X Y"},
+        {"tap 1e9 2\n", 1, "out of range"},
+        {"tap inf 2\n", 1, "not a number"},
+        {"tap 1x 2\n", 1, "'1x' is not a number"},
+        {"down -1 2 3\n", 1, "touch id"},
+        {"down 1.5 2 3\n", 1, "touch id"},
+        {"down 99999999999 2 3\n", 1, "touch id"},
+        {"move 1 2\n", 1, "move ID X Y"},
+        {"key home\n", 1, "unknown key 'home'"},
+        {"key\n", 1, "key back"},
+        {"settle now\n", 1, "settle"},
+        {"dump\n", 1, "dump FILE"},
+        {"shot   # no file\n", 1, "shot FILE"},
+        {"settle\r\nsettle\r\nbogus\r\n", 3, "unknown command"},
+        {std::string("wait 1\nwait 1\0 2\n", 16), 2, "NUL"},
+    };
+    for (const Case& c : cases) {
+        std::vector<headless::ScriptCommand> commands;
+        headless::ScriptError err;
+        EXPECT_FALSE(headless::parseScript(c.script, commands, err)) << c.script;
+        EXPECT_EQ(err.line, c.line) << c.script;
+        EXPECT_NE(err.message.find(c.messagePart), std::string::npos) << c.script << " -> " << err.message;
+    }
+}
+
+TEST(ScriptReader, BlankAndCommentOnlyScriptsHaveNoCommands) {
+    const char* scripts[] = {"", "\n\n", "# only a comment\n   # another\n", "\t \r\n"};
+    for (const char* script : scripts) {
+        std::vector<headless::ScriptCommand> commands;
+        headless::ScriptError err;
+        EXPECT_TRUE(headless::parseScript(script, commands, err)) << script;
+        EXPECT_TRUE(commands.empty());
+    }
+}
+
+TEST(HeadlessRun, ABadScriptLineExitsWithCodeTwoAndNamesTheLine) {
+    engine::setLogMuted(true);
+    auto dir = std::filesystem::temp_directory_path() / ("quarvo-script-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::string script = (dir / "bad.txt").string();
+    std::ofstream(script) << "wait 0.1\n# fine so far\ntap 320\n";
+
+    headless::LaunchOptions options;
+    options.headless = true;
+    options.script = script;
+    options.prefsFile = (dir / "prefs.json").string();
+    std::ostringstream err;
+    EXPECT_EQ(headless::runHeadless(options, err), headless::kExitBadScript);
+    EXPECT_NE(err.str().find("bad.txt:3:"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("tap X Y"), std::string::npos) << err.str();
+
+    options.script = (dir / "missing.txt").string();
+    std::ostringstream missing;
+    EXPECT_EQ(headless::runHeadless(options, missing), headless::kExitBadScript);
+    EXPECT_NE(missing.str().find("cannot read"), std::string::npos);
+
+    std::ofstream(script) << "wait 0.1\ndump " << (dir / "no" / "such" / "dir.json").string() << "\n";
+    options.script = script;
+    std::ostringstream unwritable;
+    EXPECT_EQ(headless::runHeadless(options, unwritable), headless::kExitBadScript);
+    EXPECT_NE(unwritable.str().find(":2:"), std::string::npos) << unwritable.str();
+
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+}  // namespace platformtest

@@ -1,0 +1,164 @@
+// The software frame draws what a player would see: node geometry, tint, opacity and
+// the letterbox, checked pixel by pixel.
+#include <cmath>
+
+#include "PlatformFixture.h"
+#include "platform/SoftwareFrame.h"
+#include "platform/ViewFit.h"
+
+namespace platformtest {
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+::testing::AssertionResult near(SDL_Color actual, Rgb expected, int tolerance = 3) {
+    if (std::abs(actual.r - expected.r) <= tolerance && std::abs(actual.g - expected.g) <= tolerance &&
+        std::abs(actual.b - expected.b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel is (" << int(actual.r) << ", " << int(actual.g) << ", "
+                                         << int(actual.b) << "), expected (" << expected.r << ", " << expected.g
+                                         << ", " << expected.b << ")";
+}
+
+class SoftwareFrameTest : public PlatformTest {
+protected:
+    // A 100 × 40 white picture tinted (200, 40, 40), turned 30°, half transparent.
+    engine::ImageNode* addTurnedPicture() {
+        auto scene = engine::Scene::make();
+        auto picture = engine::ImageNode::make(kWhitePicture);
+        picture->setPosition(320.0f, 600.0f);
+        picture->setRotation(30.0f);
+        picture->setColor({200, 40, 40});
+        picture->setOpacity(128);
+        engine::ImageNode* raw = scene->add(std::move(picture));
+        show(std::move(scene));
+        return raw;
+    }
+
+    // The frame pixel showing a design point.
+    static SDL_Color at(const platform::SoftwareFrame& frame, engine::Point design) {
+        platform::ViewFit fit = platform::fitDesign(engine::director().visibleSize(),
+                                                    {float(frame.width()), float(frame.height())});
+        engine::Point p = platform::designToPixel(fit, design);
+        return frame.pixel(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)));
+    }
+};
+
+// Half of (200, 40, 40) over the black background.
+constexpr Rgb kHalfTint{100, 20, 20};
+constexpr Rgb kBackground{0, 0, 0};
+
+TEST_F(SoftwareFrameTest, TurnedTintedPictureCoversItsContentAndNothingElseOfItsBox) {
+    engine::ImageNode* picture = addTurnedPicture();
+    platform::SoftwareFrame frame(640, 1136);
+    ASSERT_TRUE(frame.ok());
+    frame.drawDirector(engine::director());
+
+    engine::Affine world = picture->worldTransform();
+    struct Probe {
+        const char* where;
+        engine::Point design;
+        Rgb expected;
+    };
+    engine::Rect box = picture->boundingBox();
+    const Probe probes[] = {
+        {"content centre", world.apply({50, 20}), kHalfTint},
+        {"content near bottom-left", world.apply({6, 5}), kHalfTint},
+        {"content near bottom-right", world.apply({94, 5}), kHalfTint},
+        {"content near top-right", world.apply({94, 35}), kHalfTint},
+        {"content near top-left", world.apply({6, 35}), kHalfTint},
+        {"box corner bottom-left", {box.minX() + 3, box.minY() + 3}, kBackground},
+        {"box corner top-right", {box.maxX() - 3, box.maxY() - 3}, kBackground},
+        {"box corner top-left", {box.minX() + 3, box.maxY() - 3}, kBackground},
+        {"box corner bottom-right", {box.maxX() - 3, box.minY() + 3}, kBackground},
+        {"left of the box", {box.minX() - 5, box.minY() + box.height / 2}, kBackground},
+        {"above the box", {box.minX() + box.width / 2, box.maxY() + 5}, kBackground},
+    };
+    for (const Probe& probe : probes) EXPECT_TRUE(near(at(frame, probe.design), probe.expected)) << probe.where;
+}
+
+TEST_F(SoftwareFrameTest, PicturesLandWhereTheirBoxSaysOnEveryScreenShape) {
+    struct Screen {
+        int width, height;
+    };
+    const Screen screens[] = {{640, 1136}, {1080, 1920}, {900, 1136}, {640, 800}};
+    for (const Screen& screen : screens) {
+        engine::stopRuntime();
+        startWith({float(screen.width), float(screen.height)});
+        engine::ImageNode* picture = addTurnedPicture();
+        platform::SoftwareFrame frame(screen.width, screen.height);
+        ASSERT_TRUE(frame.ok());
+        frame.drawDirector(engine::director());
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        engine::Affine world = picture->worldTransform();
+        EXPECT_TRUE(near(at(frame, world.apply({50, 20})), kHalfTint));
+        EXPECT_TRUE(near(at(frame, world.apply({90, 33})), kHalfTint));
+        engine::Rect box = picture->boundingBox();
+        EXPECT_TRUE(near(at(frame, {box.minX() + 3, box.minY() + 3}), kBackground));
+    }
+}
+
+TEST_F(SoftwareFrameTest, BarsOutsideTheDesignAreaStayBlack) {
+    // A white full-screen layer; the screen is wider than the game, so bars show left and right.
+    auto scene = engine::Scene::make();
+    auto layer = engine::create<engine::ColorLayer>();
+    ASSERT_NE(layer, nullptr);
+    layer->initColorLayer(engine::kWhite, 255);
+    scene->add(std::move(layer));
+    show(std::move(scene));
+    platform::SoftwareFrame frame(1000, 1136);
+    frame.drawDirector(engine::director());
+    // The 640-unit picture is centred: 180 pixels of bar on each side.
+    EXPECT_TRUE(near(frame.pixel(90, 500), kBackground));
+    EXPECT_TRUE(near(frame.pixel(910, 500), kBackground));
+    EXPECT_TRUE(near(frame.pixel(185, 500), {255, 255, 255}));
+    EXPECT_TRUE(near(frame.pixel(814, 500), {255, 255, 255}));
+}
+
+TEST_F(SoftwareFrameTest, ALabelWhoseTextChangesIsDrawnWithItsNewText) {
+    auto scene = engine::Scene::make();
+    auto label = engine::TextLabel::make("1", kFont, 60.0f);
+    label->setPosition(320.0f, 568.0f);
+    engine::TextLabel* raw = scene->add(std::move(label));
+    show(std::move(scene));
+
+    platform::SoftwareFrame cached(640, 1136);
+    cached.drawDirector(engine::director());
+    raw->setText("8 0 8 0");
+    cached.drawDirector(engine::director());
+
+    platform::SoftwareFrame fresh(640, 1136);
+    fresh.drawDirector(engine::director());
+    int differing = 0;
+    for (int y = 500; y < 640; ++y)
+        for (int x = 150; x < 490; ++x) {
+            SDL_Color a = cached.pixel(x, y), b = fresh.pixel(x, y);
+            differing += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    EXPECT_EQ(differing, 0);
+    // And the new text really is on screen: something bright near its right end.
+    engine::Rect box = raw->boundingBox();
+    int bright = 0;
+    for (int x = int(box.maxX()) - 30; x < int(box.maxX()); ++x)
+        for (int y = 1136 - int(box.maxY()); y < 1136 - int(box.minY()); ++y) bright += cached.pixel(x, y).r > 128;
+    EXPECT_GT(bright, 0);
+}
+
+TEST_F(SoftwareFrameTest, ScreenshotIsAReadablePngOfTheFrame) {
+    addTurnedPicture();
+    platform::SoftwareFrame frame(640, 1136);
+    frame.drawDirector(engine::director());
+    std::string file = (dir() / "shot.png").string();
+    ASSERT_TRUE(frame.savePng(file));
+    SDL_Surface* loaded = IMG_Load(file.c_str());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->w, 640);
+    EXPECT_EQ(loaded->h, 1136);
+    SDL_FreeSurface(loaded);
+    EXPECT_FALSE(frame.savePng((dir() / "no-such-folder" / "shot.png").string()));
+}
+
+}  // namespace
+}  // namespace platformtest
