@@ -9,12 +9,14 @@ namespace platform {
 
 struct ViewFit {
     engine::Size design;   // the visible design area (units)
-    float scale = 1.0f;    // output pixels per design unit
+    float scaleX = 1.0f;   // output pixels per design unit, across
+    float scaleY = 1.0f;   // ... and up; the two differ only by less than a pixel's worth
     float offsetX = 0.0f;  // left edge of the picture, output pixels
     float offsetY = 0.0f;  // top edge of the picture, output pixels
 };
 
-// Fits `design` into an output of `outputPixels`, centred.
+// Fits `design` into an output of `outputPixels`, centred. A bar thinner than one pixel
+// is not drawn: the picture is stretched that little bit to fill the output instead.
 ViewFit fitDesign(engine::Size design, engine::Size outputPixels);
 
 // A design point (origin bottom-left) as an output pixel position (origin top-left).

@@ -100,21 +100,40 @@ TEST_F(SoftwareFrameTest, PicturesLandWhereTheirBoxSaysOnEveryScreenShape) {
     }
 }
 
-TEST_F(SoftwareFrameTest, BarsOutsideTheDesignAreaStayBlack) {
-    // A white full-screen layer; the screen is wider than the game, so bars show left and right.
-    auto scene = engine::Scene::make();
-    auto layer = engine::create<engine::ColorLayer>();
-    ASSERT_NE(layer, nullptr);
-    layer->initColorLayer(engine::kWhite, 255);
-    scene->add(std::move(layer));
-    show(std::move(scene));
-    platform::SoftwareFrame frame(1000, 1136);
-    frame.drawDirector(engine::director());
-    // The 640-unit picture is centred: 180 pixels of bar on each side.
-    EXPECT_TRUE(near(frame.pixel(90, 500), kBackground));
-    EXPECT_TRUE(near(frame.pixel(910, 500), kBackground));
-    EXPECT_TRUE(near(frame.pixel(185, 500), {255, 255, 255}));
-    EXPECT_TRUE(near(frame.pixel(814, 500), {255, 255, 255}));
+TEST_F(SoftwareFrameTest, BarsShowOnlyWhereTheScreenShapeDiffersFromTheGame) {
+    // A white full-screen layer on screens of several shapes.
+    struct Case {
+        const char* name;
+        engine::Size launchScreen;  // sets the visible design height
+        int frameWidth, frameHeight;
+        struct {
+            int x, y;
+            bool white;
+        } probes[4];
+    };
+    const Case cases[] = {
+        // The window widened after launch: 180-pixel bars left and right.
+        {"wider", {640, 1136}, 1000, 1136, {{90, 500, false}, {910, 500, false}, {185, 500, true}, {814, 500, true}}},
+        // The window made taller: bars above and below.
+        {"taller", {640, 1136}, 640, 1336, {{320, 50, false}, {320, 1286, false}, {320, 105, true}, {320, 1230, true}}},
+        // Full HD: the design height is rounded up, and the sliver left over is no bar.
+        {"full HD", {1080, 1920}, 1080, 1920, {{0, 0, true}, {1079, 0, true}, {1079, 1919, true}, {0, 1919, true}}},
+    };
+    for (const Case& c : cases) {
+        engine::stopRuntime();
+        startWith(c.launchScreen);
+        auto scene = engine::Scene::make();
+        auto layer = engine::create<engine::ColorLayer>();
+        ASSERT_NE(layer, nullptr);
+        layer->initColorLayer(engine::kWhite, 255);
+        scene->add(std::move(layer));
+        show(std::move(scene));
+        platform::SoftwareFrame frame(c.frameWidth, c.frameHeight);
+        frame.drawDirector(engine::director());
+        for (const auto& probe : c.probes)
+            EXPECT_TRUE(near(frame.pixel(probe.x, probe.y), probe.white ? Rgb{255, 255, 255} : kBackground))
+                << c.name << " at " << probe.x << ", " << probe.y;
+    }
 }
 
 TEST_F(SoftwareFrameTest, ALabelWhoseTextChangesIsDrawnWithItsNewText) {
