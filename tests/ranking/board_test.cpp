@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "RankingFixture.h"
+#include "title/FirstScene.h"
 
 namespace {
 
@@ -90,6 +91,24 @@ TEST_F(RankingScreen, UnregisteredPlayerSeesOnlyTheNameEntry) {
     EXPECT_TRUE(server().requests().empty());
     EXPECT_EQ(entry->lengthLabel->text(), "0");
     EXPECT_EQ(entry->lengthLabel->color(), kCountRed);
+}
+
+TEST_F(RankingScreen, OpensFromTheTitlesRankingButtonAndBackReturnsThere) {
+    rememberRegistration("kim", 5);
+    server().reply(kLoadScript, "kim 5\n1");
+    launch();
+    FirstScene* title = layerAs<FirstScene>();
+    ASSERT_NE(title, nullptr);
+    tap(title->stageButton[2]->position());
+    ASSERT_TRUE(settleAll());
+    ASSERT_NE(ranking(), nullptr);
+    EXPECT_EQ(ranking()->nameLabels[1]->text(), "kim");
+    EXPECT_EQ(ranking()->myRankLabel->text(), "1");
+
+    back();
+    ASSERT_TRUE(settleAll());
+    EXPECT_EQ(ranking(), nullptr);
+    EXPECT_NE(layerAs<FirstScene>(), nullptr);
 }
 
 struct HomeCase {
