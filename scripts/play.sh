@@ -8,7 +8,7 @@ scripts/build.sh build
 data="${XDG_DATA_HOME:-$HOME/.local/share}/quarvo"
 mkdir -p "$data"
 port="${QUARVO_RANKING_PORT:-8088}"
-build/server/quarvo_server --listen 127.0.0.1 --port "$port" --db "$data/ranking.sqlite" \
+build/server/quarvo_server --address 127.0.0.1 --port "$port" --database "$data/ranking.sqlite" \
   >"$data/ranking-server.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null || true' EXIT
