@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <sys/socket.h>
 
 #include "server/RequestLog.h"
 
@@ -25,8 +26,14 @@ double millisecondsSinceStart() {
     return elapsed.count();
 }
 
-// Slow or idle clients must not hold a worker for long.
+// Slow or idle clients must not hold a worker for long: a worker serves one connection
+// at a time, so an idle kept-alive connection is let go after a short while.
 constexpr int kSocketTimeoutSeconds = 5;
+constexpr int kKeepAliveSeconds = 2;
+constexpr std::size_t kRequestsPerConnection = 100;
+// The HTTP library listens with a queue of 5 pending connections; a burst of game
+// clients overflows that and some of them wait a second for a SYN retry or fail.
+constexpr int kListenBacklog = 512;
 
 }  // namespace
 
@@ -35,9 +42,19 @@ HttpFront::HttpFront(const RankingService& service, int threads, LogSink log)
     // The HTTP library owns and deletes the task queue it is handed.
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     server_->set_payload_max_length(kMaxBodyBytes);
+    // Replies are tiny and written in two parts (head, body): without this, the second
+    // part waits for the client's delayed acknowledgement, tens of milliseconds.
+    server_->set_tcp_nodelay(true);
+    // Keep the library's own options (address reuse) and note the listening socket, to
+    // widen its backlog once bound.
+    server_->set_socket_options([this](int socket) {
+        httplib::default_socket_options(socket);
+        listeningSocket_ = socket;
+    });
     server_->set_read_timeout(kSocketTimeoutSeconds, 0);
     server_->set_write_timeout(kSocketTimeoutSeconds, 0);
-    server_->set_keep_alive_timeout(kSocketTimeoutSeconds);
+    server_->set_keep_alive_timeout(kKeepAliveSeconds);
+    server_->set_keep_alive_max_count(kRequestsPerConnection);
     installHandlers();
 }
 
@@ -77,8 +94,10 @@ void HttpFront::installHandlers() {
 }
 
 int HttpFront::bind(const std::string& address, int port) {
-    if (port == 0) return server_->bind_to_any_port(address);
-    return server_->bind_to_port(address, port) ? port : -1;
+    int bound = port == 0 ? server_->bind_to_any_port(address) : (server_->bind_to_port(address, port) ? port : -1);
+    // Listening again on a listening socket only changes its queue length.
+    if (bound > 0 && listeningSocket_ >= 0) ::listen(listeningSocket_, kListenBacklog);
+    return bound;
 }
 
 bool HttpFront::run() { return server_->listen_after_bind(); }

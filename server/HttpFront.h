@@ -39,6 +39,7 @@ private:
     const RankingService& service_;
     LogSink log_;
     std::unique_ptr<httplib::Server> server_;
+    int listeningSocket_ = -1;
 };
 
 }  // namespace ranking

@@ -91,7 +91,7 @@ std::string usageText(const std::string& program) {
            "  --address ADDR             listen address (default 127.0.0.1)\n"
            "  --port N                   listen port (default 8088; 0 picks a free port)\n"
            "  --database FILE            SQLite database file (default quarvo_ranking.db)\n"
-           "  --threads N                request worker threads, 1 to 256 (default 8)\n"
+           "  --threads N                request worker threads, 1 to 256 (default 16)\n"
            "  --maintenance              start in maintenance: name checks and uploads\n"
            "                             answer the maintenance message\n"
            "  --maintenance-message TEXT the message shown to players in maintenance\n"

@@ -12,7 +12,7 @@ struct ServerOptions {
     std::string address = "127.0.0.1";  // loopback unless the operator opens it up
     int port = 8088;                    // the game's default ranking address; 0: any free port
     std::string database = "quarvo_ranking.db";
-    int threads = 8;                    // request workers
+    int threads = 16;                   // request workers
     bool logRequests = true;
     MaintenanceSettings maintenance;
 };
