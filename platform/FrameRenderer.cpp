@@ -1,5 +1,7 @@
 #include "platform/FrameRenderer.h"
 
+#include <cmath>
+
 #include "engine/log.h"
 
 namespace platform {
@@ -12,6 +14,16 @@ constexpr unsigned long kUnusedFramesBeforeFree = 120;
 // of the content (a surface's first row is its top).
 constexpr SDL_FPoint kCornerUv[4] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
 constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+
+// The output pixels the visible design area covers, rounded to whole pixels.
+SDL_Rect pictureRect(const ViewFit& fit) {
+    engine::Point topLeft = designToPixel(fit, {0.0f, fit.design.height});
+    engine::Point bottomRight = designToPixel(fit, {fit.design.width, 0.0f});
+    int left = static_cast<int>(std::lround(topLeft.x));
+    int top = static_cast<int>(std::lround(topLeft.y));
+    return {left, top, static_cast<int>(std::lround(bottomRight.x)) - left,
+            static_cast<int>(std::lround(bottomRight.y)) - top};
+}
 }  // namespace
 
 FrameRenderer::FrameRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -29,9 +41,14 @@ void FrameRenderer::draw(const engine::DrawList& list, engine::Size visibleDesig
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     ViewFit fit = fitDesign(visibleDesign, {static_cast<float>(width), static_cast<float>(height)});
 
+    SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
+    // Nodes reaching past the edge of the game's screen stay out of the bars, as they
+    // would be off the glass on a phone.
+    SDL_Rect picture = pictureRect(fit);
+    SDL_RenderSetClipRect(renderer_, &picture);
 
     // Quads that share a texture in a row go to the renderer in one call.
     SDL_Texture* batchTexture = nullptr;
@@ -45,6 +62,7 @@ void FrameRenderer::draw(const engine::DrawList& list, engine::Size visibleDesig
         appendQuad(quad, fit);
     }
     flush(batchTexture);
+    SDL_RenderSetClipRect(renderer_, nullptr);
     dropUnusedTextures();
 }
 

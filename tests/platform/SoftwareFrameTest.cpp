@@ -101,7 +101,7 @@ TEST_F(SoftwareFrameTest, PicturesLandWhereTheirBoxSaysOnEveryScreenShape) {
 }
 
 TEST_F(SoftwareFrameTest, BarsShowOnlyWhereTheScreenShapeDiffersFromTheGame) {
-    // A white full-screen layer on screens of several shapes.
+    // A white picture reaching far past every edge of the game, on screens of several shapes.
     struct Case {
         const char* name;
         engine::Size launchScreen;  // sets the visible design height
@@ -123,10 +123,10 @@ TEST_F(SoftwareFrameTest, BarsShowOnlyWhereTheScreenShapeDiffersFromTheGame) {
         engine::stopRuntime();
         startWith(c.launchScreen);
         auto scene = engine::Scene::make();
-        auto layer = engine::create<engine::ColorLayer>();
-        ASSERT_NE(layer, nullptr);
-        layer->initColorLayer(engine::kWhite, 255);
-        scene->add(std::move(layer));
+        auto picture = engine::ImageNode::make(kWhitePicture);
+        picture->setPosition(320.0f, 568.0f);
+        picture->setScale(12.0f, 40.0f);
+        scene->add(std::move(picture));
         show(std::move(scene));
         platform::SoftwareFrame frame(c.frameWidth, c.frameHeight);
         frame.drawDirector(engine::director());
