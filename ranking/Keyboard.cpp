@@ -192,6 +192,8 @@ void RankingScene::KeyBoardTouchEnd() {
     engine::log(kGameLogTag, "글자수: %d", nameLength);
 
     hideKeyPreview();
+    // The next touch starts with nothing previewed, so it can only type a key it met.
+    previewLabel->setText("");
     deleteKey->setColor(engine::kWhite);
     shiftKey->setColor(engine::kWhite);
 }

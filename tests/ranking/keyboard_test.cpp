@@ -153,6 +153,12 @@ TEST_F(Keyboard, ReleaseOnAKeyWithNothingPreviewedTypesNothing) {
     EXPECT_EQ(typedName(), "");
     EXPECT_EQ(entry->nameLength, 0);
     EXPECT_EQ(entry->lengthLabel->text(), "0");
+    // Nor does a key typed by an earlier touch come back.
+    tapKey('q');
+    down(entry->contentSize().width / 2, 40);
+    up(k.x, k.y);
+    EXPECT_EQ(typedName(), "q");
+    EXPECT_EQ(entry->nameLength, 1);
 }
 
 TEST_F(Keyboard, EveryTouchEndWhileOpenLogsTheCount) {
