@@ -47,6 +47,14 @@ bool applyValue(ServerOptions& options, const std::string& name, const std::stri
     return true;
 }
 
+bool takesValue(const std::string& name) {
+    for (const char* option : {"--address", "--port", "--database", "--threads", "--maintenance-message",
+                               "--maintenance-file"}) {
+        if (name == option) return true;
+    }
+    return false;
+}
+
 bool isSwitch(const std::string& name) {
     return name == "--help" || name == "-h" || name == "--maintenance" || name == "--quiet";
 }
@@ -71,6 +79,10 @@ ParsedOptions parseServerOptions(const std::vector<std::string>& arguments) {
         if (isSwitch(name) && !value) {
             applySwitch(parsed, name);
             continue;
+        }
+        if (!takesValue(name)) {
+            parsed.error = "unknown option " + name;
+            break;
         }
         if (!value) {
             if (i + 1 >= arguments.size()) {

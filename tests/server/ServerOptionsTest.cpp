@@ -1,0 +1,46 @@
+// The command line an operator types.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "server/ServerOptions.h"
+
+namespace {
+
+TEST(ServerOptions, DefaultsServeTheGameOnLoopback) {
+    ranking::ParsedOptions parsed = ranking::parseServerOptions({});
+    EXPECT_TRUE(parsed.error.empty());
+    EXPECT_EQ(parsed.options.address, "127.0.0.1");
+    EXPECT_EQ(parsed.options.port, 8088);
+    EXPECT_FALSE(parsed.options.maintenance.enabled);
+}
+
+TEST(ServerOptions, CommandLinesAreReadOrRefused) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {{"--port", "9000", "--database", "/tmp/r.db", "--threads", "4"}, true},
+        {{"--port=9000", "--maintenance", "--maintenance-message=Back soon"}, true},
+        {{"--maintenance-file", "/run/quarvo/maintenance", "--quiet"}, true},
+        {{"--port", "65536"}, false},
+        {{"--port", "80x"}, false},
+        {{"--port"}, false},
+        {{"--threads", "0"}, false},
+        {{"--bogus"}, false},
+        {{"--bogus", "1"}, false},
+        {{"--maintenance=yes"}, false},
+    };
+    for (const auto& c : cases) {
+        ranking::ParsedOptions parsed = ranking::parseServerOptions(c.arguments);
+        EXPECT_EQ(parsed.error.empty(), c.accepted) << c.arguments.front() << ": " << parsed.error;
+    }
+    ranking::ParsedOptions parsed = ranking::parseServerOptions({"--port=9000", "--maintenance-message", "Back soon"});
+    EXPECT_EQ(parsed.options.port, 9000);
+    EXPECT_EQ(parsed.options.maintenance.message, "Back soon");
+    EXPECT_TRUE(ranking::parseServerOptions({"--help"}).showHelp);
+}
+
+}  // namespace
