@@ -1,3 +1,4 @@
+// The game scene: its factory, and the routing of touches and keys to the board's handlers.
 #include "app/AddSubLayer001.h"
 
 #include "app/SceneChange.h"

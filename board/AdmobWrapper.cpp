@@ -1,3 +1,4 @@
+// The interstitial request: one static call into the app's Java activity.
 #include "board/AdmobWrapper.h"
 
 #include "engine/java_bridge.h"
