@@ -40,12 +40,26 @@ std::string refusalBodyFor(const std::string& path) {
     return exchange ? refusalBody(*exchange) : "refused";
 }
 
-// The request's two fields, as far as they were sent and well-formed.
-struct RankingService::Fields {
-    std::optional<std::string> name;       // sent (any text)
-    bool scoreSent = false;
-    std::optional<std::int64_t> score;     // sent and a valid score
-};
+namespace {
+
+// The two fields of a form; nothing when it holds another field or an impossible
+// score (the game sends nothing else, and the score is checked whatever the exchange).
+std::optional<RequestFields> readFields(const FormFields& form) {
+    RequestFields fields;
+    for (const auto& [key, value] : form) {
+        if (key == "UserName") {
+            fields.name = value;
+        } else if (key == "UserScore") {
+            fields.score = parseScore(value);
+            if (!fields.score) return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return fields;
+}
+
+}  // namespace
 
 RankingService::RankingService(RankingStore& store, MaintenanceSettings maintenance)
     : store_(store), maintenance_(std::move(maintenance)) {}
@@ -58,31 +72,18 @@ Reply RankingService::handleRequest(const Request& request) const {
     std::string refusal = refusalBody(*exchange);
     if (request.body.size() > kMaxBodyBytes) return {413, refusal};
     std::optional<FormFields> form = parseFormBody(request.body);
-    if (!form) return {400, refusal};
-
-    Fields fields;
-    for (const auto& [key, value] : *form) {
-        if (key == "UserName") {
-            fields.name = value;
-        } else if (key == "UserScore") {
-            fields.scoreSent = true;
-            fields.score = parseScore(value);
-        } else {
-            return {400, refusal};  // the game sends nothing else
-        }
-    }
-    // A score, where sent, must be a possible one, whatever the exchange.
-    if (fields.scoreSent && !fields.score) return {400, refusal};
+    std::optional<RequestFields> fields = form ? readFields(*form) : std::nullopt;
+    if (!fields) return {400, refusal};
 
     switch (*exchange) {
-        case Exchange::NameCheck: return nameCheck(fields);
-        case Exchange::InsertRanking: return insertRanking(fields);
-        case Exchange::LoadRanking: return loadRanking(fields);
+        case Exchange::NameCheck: return nameCheck(*fields);
+        case Exchange::InsertRanking: return insertRanking(*fields);
+        case Exchange::LoadRanking: return loadRanking(*fields);
     }
     return {500, refusal};
 }
 
-Reply RankingService::nameCheck(const Fields& fields) const {
+Reply RankingService::nameCheck(const RequestFields& fields) const {
     if (!fields.name || !isValidPlayerName(*fields.name)) return {400, "fail"};
     if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
     switch (store_.registerName(*fields.name)) {
@@ -93,7 +94,7 @@ Reply RankingService::nameCheck(const Fields& fields) const {
     return {500, "fail"};
 }
 
-Reply RankingService::insertRanking(const Fields& fields) const {
+Reply RankingService::insertRanking(const RequestFields& fields) const {
     if (!fields.name || !isValidPlayerName(*fields.name) || !fields.score) return {400, "refused"};
     if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
     switch (store_.submitScore(*fields.name, *fields.score)) {
@@ -105,7 +106,7 @@ Reply RankingService::insertRanking(const Fields& fields) const {
     return {500, "error"};
 }
 
-Reply RankingService::loadRanking(const Fields& fields) const {
+Reply RankingService::loadRanking(const RequestFields& fields) const {
     if (!fields.name) return {400, "0"};
     auto top = store_.topScores(kListLength);
     // Something that is not a name cannot be registered: rank 0 without asking the store.

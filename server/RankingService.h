@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "server/Maintenance.h"
@@ -32,6 +34,12 @@ struct Request {
     std::string body;
 };
 
+// The two form fields of a request, as far as they were sent and well-formed.
+struct RequestFields {
+    std::optional<std::string> name;    // sent (any text)
+    std::optional<std::int64_t> score;  // sent and a possible score
+};
+
 struct Reply {
     int status = 200;
     std::string body;
@@ -50,11 +58,9 @@ public:
     Reply handleRequest(const Request& request) const;
 
 private:
-    struct Fields;
-
-    Reply nameCheck(const Fields& fields) const;
-    Reply insertRanking(const Fields& fields) const;
-    Reply loadRanking(const Fields& fields) const;
+    Reply nameCheck(const RequestFields& fields) const;
+    Reply insertRanking(const RequestFields& fields) const;
+    Reply loadRanking(const RequestFields& fields) const;
 
     RankingStore& store_;
     MaintenanceSettings maintenance_;
