@@ -1,0 +1,124 @@
+// What must hold on the board whenever it is open again after a turn, read the way the
+// game itself reads it: a block is in a cell, on a header or parked exactly when its
+// position equals that point. Each check returns an empty text when the board is sound,
+// else what is wrong, so the soak can report it with the game and the turn.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "board/HelloWorld.h"
+
+namespace soak {
+
+inline constexpr int kPoolSize = 21;
+inline constexpr int kCells = 18;
+inline constexpr int kLanes = 3;
+inline constexpr int kRows = 6;
+
+enum class PlaceKind { Cell, Header, Parked, Nowhere };
+
+struct Place {
+    PlaceKind kind = PlaceKind::Nowhere;
+    int index = 0;  // cell 1..18 or lane 1..3
+};
+
+inline Place placeOf(const HelloWorld& board, engine::Point p) {
+    for (int cell = 1; cell <= kCells; ++cell)
+        if (board.cellPos[cell] == p) return {PlaceKind::Cell, cell};
+    for (int lane = 1; lane <= kLanes; ++lane)
+        if (board.laneHeader[lane]->position() == p) return {PlaceKind::Header, lane};
+    if (p == kParkedPos) return {PlaceKind::Parked, 0};
+    return {};
+}
+
+inline bool isParked(const HelloWorld& board, int entry) { return board.blockSprite[entry]->position() == kParkedPos; }
+
+inline std::string pointText(engine::Point p) {
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+}
+
+// Which pool entry stands on each cell and header (0 = none); reports two on one place.
+struct Occupancy {
+    std::array<int, kCells + 1> cell{};
+    std::array<int, kLanes + 1> header{};
+};
+
+inline std::string readOccupancy(const HelloWorld& board, Occupancy& out) {
+    for (int i = 1; i <= kPoolSize; ++i) {
+        const engine::Point p = board.blockSprite[i]->position();
+        if (!(board.blockLabel[i]->position() == p))
+            return "the number of block " + std::to_string(i) + " is not on its block";
+        const Place place = placeOf(board, p);
+        int* slot = nullptr;
+        switch (place.kind) {
+            case PlaceKind::Nowhere:
+                return "block " + std::to_string(i) + " stands at " + pointText(p) + ", on no cell, header or parking place";
+            case PlaceKind::Parked: continue;
+            case PlaceKind::Cell: slot = &out.cell[place.index]; break;
+            case PlaceKind::Header: slot = &out.header[place.index]; break;
+        }
+        if (*slot != 0)
+            return "blocks " + std::to_string(*slot) + " and " + std::to_string(i) + " share the point " + pointText(p);
+        *slot = i;
+    }
+    return {};
+}
+
+inline int cellOf(int lane, int rowFromTop) { return rowFromTop * kLanes + lane; }
+
+// Lanes stand from the bottom with no gaps, and no lane holds an equal pair stacked.
+inline std::string checkLanes(const HelloWorld& board, const Occupancy& at) {
+    for (int lane = 1; lane <= kLanes; ++lane) {
+        bool ended = false;
+        int below = 0;
+        for (int row = kRows - 1; row >= 0; --row) {
+            const int entry = at.cell[cellOf(lane, row)];
+            if (entry == 0) {
+                ended = true;
+                continue;
+            }
+            if (ended) return "lane " + std::to_string(lane) + " has a gap under the block in row " + std::to_string(row);
+            if (below != 0 && board.blockNumber[below] == board.blockNumber[entry])
+                return "lane " + std::to_string(lane) + " holds two " + std::to_string(board.blockNumber[entry]) +
+                       "s stacked after the board settled";
+            below = entry;
+        }
+    }
+    return {};
+}
+
+inline bool topRowTaken(const Occupancy& at) {
+    for (int lane = 1; lane <= kLanes; ++lane)
+        if (at.cell[lane] != 0) return true;
+    return false;
+}
+
+// The score label shows the score, with or without the thousands separator.
+inline std::string checkScoreLabel(const HelloWorld& board) {
+    std::string digits;
+    for (char c : board.scoreLabel->text())
+        if (c != ',') digits += c;
+    if (digits != std::to_string(board.score))
+        return "the score label reads \"" + board.scoreLabel->text() + "\" for a score of " + std::to_string(board.score);
+    return {};
+}
+
+// Everything that must hold once a turn has played out (or the game has just ended).
+inline std::string checkSettledBoard(const HelloWorld& board) {
+    Occupancy at;
+    if (std::string fault = readOccupancy(board, at); !fault.empty()) return fault;
+    for (int lane = 1; lane <= kLanes; ++lane)
+        if (at.header[lane] == 0) return "no block waits on the header of lane " + std::to_string(lane);
+    if (std::string fault = checkLanes(board, at); !fault.empty()) return fault;
+    if (board.gameOver && !topRowTaken(at)) return "the game ended with no block in the top row";
+    if (!board.gameOver && topRowTaken(at)) return "a block rests in the top row and the game goes on";
+    if (!board.gameOver && !(board.dropMarker->position() == board.laneHeader[board.dropLane]->position()))
+        return "the drop marker is not on the header of drop lane " + std::to_string(board.dropLane);
+    if (board.undoLeft < 0 || board.undoLeft > 3) return "undo count out of range: " + std::to_string(board.undoLeft);
+    if (board.undoLabel->text() != "x" + std::to_string(board.undoLeft))
+        return "the undo label reads \"" + board.undoLabel->text() + "\" with " + std::to_string(board.undoLeft) + " left";
+    return checkScoreLabel(board);
+}
+
+}  // namespace soak
