@@ -53,7 +53,7 @@ struct Affine {
     float a = 1.0f, b = 0.0f, c = 0.0f, d = 1.0f, tx = 0.0f, ty = 0.0f;
 
     Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-    // this * other: apply `other` first, then this.
+    // The composition that applies this transform first and `outer` after it.
     Affine then(const Affine& outer) const {
         return {outer.a * a + outer.c * b,      outer.b * a + outer.d * b,
                 outer.a * c + outer.c * d,      outer.b * c + outer.d * d,
