@@ -15,6 +15,12 @@ constexpr unsigned long kUnusedFramesBeforeFree = 120;
 constexpr SDL_FPoint kCornerUv[4] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
 constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
+// A colour scaled by another, channel by channel (tint times picture colour).
+SDL_Color modulate(SDL_Color a, SDL_Color b) {
+    auto times = [](Uint8 x, Uint8 y) { return static_cast<Uint8>((x * y + 127) / 255); };
+    return {times(a.r, b.r), times(a.g, b.g), times(a.b, b.b), times(a.a, b.a)};
+}
+
 // The output pixels the visible design area covers, rounded to whole pixels.
 SDL_Rect pictureRect(const ViewFit& fit) {
     engine::Point topLeft = designToPixel(fit, {0.0f, fit.design.height});
@@ -50,45 +56,126 @@ void FrameRenderer::draw(const engine::DrawList& list, engine::Size visibleDesig
     SDL_Rect picture = pictureRect(fit);
     SDL_RenderSetClipRect(renderer_, &picture);
 
-    // Quads that share a texture in a row go to the renderer in one call.
-    SDL_Texture* batchTexture = nullptr;
     for (const engine::DrawQuad& quad : list.quads()) {
-        SDL_Texture* texture = quad.bitmap ? textureFor(*quad.bitmap) : nullptr;
-        if (quad.bitmap && !texture) continue;  // an empty or unreadable bitmap draws nothing
-        if (texture != batchTexture) {
-            flush(batchTexture);
-            batchTexture = texture;
-        }
-        appendQuad(quad, fit);
+        if (quad.alpha == 0) continue;  // fully transparent: tap areas and faded-out nodes
+        const CachedTexture* cached = quad.bitmap ? textureFor(*quad.bitmap) : nullptr;
+        if (quad.bitmap && !cached) continue;  // an empty or unreadable bitmap draws nothing
+        drawQuad(quad, cached, fit);
     }
-    flush(batchTexture);
     SDL_RenderSetClipRect(renderer_, nullptr);
     dropUnusedTextures();
 }
 
-void FrameRenderer::appendQuad(const engine::DrawQuad& quad, const ViewFit& fit) {
+void FrameRenderer::drawQuad(const engine::DrawQuad& quad, const CachedTexture* cached, const ViewFit& fit) {
+    engine::Point pixels[4];
+    for (int corner = 0; corner < 4; ++corner) pixels[corner] = designToPixel(fit, quad.corners[corner]);
+    PlacedRect placed;
+    // Every node quad is a turned, scaled rectangle: a plain copy draws it, and that is
+    // many times faster than triangles in the software renderer. Anything else (a skew)
+    // still draws correctly as two triangles.
+    if (!placeRectangle(pixels, placed)) {
+        drawTriangles(pixels, quad, cached ? cached->texture : nullptr);
+        return;
+    }
+    SDL_Color tinted{quad.tint.r, quad.tint.g, quad.tint.b, quad.alpha};
+    if (!cached || cached->look.uniform) {
+        if (cached) tinted = modulate(tinted, cached->look.colour);
+        fill(pixels, placed, tinted);
+        return;
+    }
+    SDL_Texture* texture = cached->texture;
+    SDL_SetTextureColorMod(texture, tinted.r, tinted.g, tinted.b);
+    SDL_SetTextureAlphaMod(texture, tinted.a);
+    bool opaque = cached->look.opaque && tinted.a == 255;
+    SDL_SetTextureBlendMode(texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    if (placed.upright)
+        SDL_RenderCopyF(renderer_, texture, nullptr, &placed.rect);
+    else
+        SDL_RenderCopyExF(renderer_, texture, nullptr, &placed.rect, placed.degrees, nullptr, placed.flip);
+}
+
+void FrameRenderer::fill(const engine::Point (&pixels)[4], const PlacedRect& placed, SDL_Color colour) {
+    if (colour.a == 0) return;
+    if (!placed.upright) {
+        engine::DrawQuad solid;
+        solid.tint = {colour.r, colour.g, colour.b};
+        solid.alpha = colour.a;
+        drawTriangles(pixels, solid, nullptr);
+        return;
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, colour.a);
+    SDL_RenderFillRectF(renderer_, &placed.rect);
+}
+
+void FrameRenderer::drawTriangles(const engine::Point (&pixels)[4], const engine::DrawQuad& quad,
+                                  SDL_Texture* texture) {
     SDL_Color color{quad.tint.r, quad.tint.g, quad.tint.b, quad.alpha};
-    int first = static_cast<int>(vertices_.size());
-    for (int corner = 0; corner < 4; ++corner) {
-        engine::Point pixel = designToPixel(fit, quad.corners[corner]);
-        vertices_.push_back(SDL_Vertex{{pixel.x, pixel.y}, color, kCornerUv[corner]});
+    SDL_Vertex vertices[4];
+    for (int corner = 0; corner < 4; ++corner)
+        vertices[corner] = SDL_Vertex{{pixels[corner].x, pixels[corner].y}, color, kCornerUv[corner]};
+    if (texture) {
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    } else {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     }
-    for (int index : kQuadIndices) indices_.push_back(first + index);
+    if (SDL_RenderGeometry(renderer_, texture, vertices, 4, kQuadIndices, 6) != 0 && !reportedFailure_) {
+        engine::log("platform", "drawing failed: %s", SDL_GetError());
+        reportedFailure_ = true;
+    }
 }
 
-void FrameRenderer::flush(SDL_Texture* texture) {
-    if (vertices_.empty()) return;
-    if (SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()),
-                           indices_.data(), static_cast<int>(indices_.size())) != 0) {
-        static bool reported = false;
-        if (!reported) engine::log("platform", "drawing failed: %s", SDL_GetError());
-        reported = true;
+bool placeRectangle(const engine::Point (&pixels)[4], PlacedRect& out) {
+    // Output pixels, y down. u runs along the content's bottom edge, v up its left edge.
+    engine::Point u = pixels[1] - pixels[0];
+    engine::Point v = pixels[3] - pixels[0];
+    engine::Point oppositeCheck = pixels[2] - pixels[1];
+    float width = std::hypot(u.x, u.y);
+    float height = std::hypot(v.x, v.y);
+    if (width <= 0.0f || height <= 0.0f) {
+        out.rect = {pixels[0].x, pixels[0].y, 0.0f, 0.0f};
+        out.upright = true;
+        return true;  // nothing to see; a zero-size copy draws nothing
     }
-    vertices_.clear();
-    indices_.clear();
+    float cosine = (u.x * v.x + u.y * v.y) / (width * height);
+    float parallel = std::fabs(oppositeCheck.x - v.x) + std::fabs(oppositeCheck.y - v.y);
+    if (std::fabs(cosine) > 1e-3f || parallel > 0.01f * (width + height)) return false;
+
+    engine::Point centre = (pixels[0] + pixels[2]) * 0.5f;
+    out.rect = {centre.x - width * 0.5f, centre.y - height * 0.5f, width, height};
+    // Seen on screen, an unmirrored picture has its left edge a quarter turn
+    // anticlockwise from its bottom edge: the cross product is negative with y down.
+    bool mirrored = u.x * v.y - u.y * v.x > 0.0f;
+    out.flip = mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+    out.degrees = std::atan2(u.y, u.x) * 180.0 / M_PI;
+    // With a vertical flip, SDL mirrors first and then turns: the bottom edge still runs along u.
+    out.upright = !mirrored && std::fabs(u.y) < 1e-3f && u.x > 0.0f;
+    return true;
 }
 
-SDL_Texture* FrameRenderer::textureFor(const engine::Bitmap& bitmap) {
+FrameRenderer::Look FrameRenderer::lookOf(const SDL_Surface& surface) {
+    Look look;
+    if (surface.format->BytesPerPixel != 4 || SDL_MUSTLOCK(&surface)) return look;  // no shortcut known
+    const auto* pixels = static_cast<const std::uint8_t*>(surface.pixels);
+    const Uint32 first = *reinterpret_cast<const Uint32*>(pixels);
+    const Uint32 alphaMask = surface.format->Amask;
+    look.uniform = true;
+    look.opaque = true;
+    for (int y = 0; y < surface.h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(pixels + y * surface.pitch);
+        for (int x = 0; x < surface.w; ++x) {
+            look.uniform = look.uniform && row[x] == first;
+            look.opaque = look.opaque && (alphaMask == 0 || (row[x] & alphaMask) == alphaMask);
+        }
+        if (!look.uniform && !look.opaque) break;
+    }
+    SDL_GetRGBA(first, surface.format, &look.colour.r, &look.colour.g, &look.colour.b, &look.colour.a);
+    return look;
+}
+
+const FrameRenderer::CachedTexture* FrameRenderer::textureFor(const engine::Bitmap& bitmap) {
     SDL_Surface* surface = bitmap.surface();
     if (!surface || bitmap.width() <= 0 || bitmap.height() <= 0) return nullptr;
 
@@ -109,13 +196,14 @@ SDL_Texture* FrameRenderer::textureFor(const engine::Bitmap& bitmap) {
         }
         SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(cached.texture, SDL_ScaleModeLinear);
+        cached.look = lookOf(*surface);
         cached.surface = surface;
         cached.version = bitmap.version();
         cached.stamp = reinterpret_cast<void*>(nextStamp_++);
         surface->userdata = cached.stamp;
     }
     cached.lastFrame = frame_;
-    return cached.texture;
+    return &cached;
 }
 
 void FrameRenderer::dropUnusedTextures() {

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <unordered_map>
-#include <vector>
 
 #include <SDL.h>
 
@@ -14,6 +13,18 @@
 #include "platform/ViewFit.h"
 
 namespace platform {
+
+// A quad's corners (output pixels, y down) seen as one rectangle turned about its
+// centre: what a plain texture copy needs.
+struct PlacedRect {
+    SDL_FRect rect{};          // before turning
+    double degrees = 0.0;      // clockwise on screen
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+    bool upright = false;      // no turn and no mirror: the plainest copy does
+};
+
+// False for corners that are no rectangle (a skewed quad).
+bool placeRectangle(const engine::Point (&pixels)[4], PlacedRect& out);
 
 class FrameRenderer {
 public:
@@ -34,24 +45,33 @@ public:
     SDL_Renderer* renderer() const { return renderer_; }
 
 private:
+    // What a bitmap's pixels allow: a picture of one colour (the square every tile is
+    // made of) draws as a plain fill, an opaque one without blending.
+    struct Look {
+        bool uniform = false;
+        bool opaque = false;
+        SDL_Color colour{255, 255, 255, 255};  // the one colour of a uniform picture
+    };
     struct CachedTexture {
         SDL_Texture* texture = nullptr;
+        Look look;
         const SDL_Surface* surface = nullptr;
         std::uint64_t version = 0;
         void* stamp = nullptr;
         unsigned long lastFrame = 0;
     };
 
-    SDL_Texture* textureFor(const engine::Bitmap& bitmap);
-    void appendQuad(const engine::DrawQuad& quad, const ViewFit& fit);
-    void flush(SDL_Texture* texture);
+    const CachedTexture* textureFor(const engine::Bitmap& bitmap);
+    static Look lookOf(const SDL_Surface& surface);
+    void drawQuad(const engine::DrawQuad& quad, const CachedTexture* cached, const ViewFit& fit);
+    void fill(const engine::Point (&pixels)[4], const PlacedRect& placed, SDL_Color colour);
+    void drawTriangles(const engine::Point (&pixels)[4], const engine::DrawQuad& quad, SDL_Texture* texture);
     void dropUnusedTextures();
 
     SDL_Renderer* renderer_;
     std::unordered_map<const engine::Bitmap*, CachedTexture> textures_;
-    std::vector<SDL_Vertex> vertices_;
-    std::vector<int> indices_;
     unsigned long frame_ = 0;
+    bool reportedFailure_ = false;
     std::uintptr_t nextStamp_ = 1;
 };
 

@@ -25,9 +25,9 @@ struct Rgb {
 class SoftwareFrameTest : public PlatformTest {
 protected:
     // A 100 × 40 white picture tinted (200, 40, 40), turned 30°, half transparent.
-    engine::ImageNode* addTurnedPicture() {
+    engine::ImageNode* addTurnedPicture(const char* file = kWhitePicture) {
         auto scene = engine::Scene::make();
-        auto picture = engine::ImageNode::make(kWhitePicture);
+        auto picture = engine::ImageNode::make(file);
         picture->setPosition(320.0f, 600.0f);
         picture->setRotation(30.0f);
         picture->setColor({200, 40, 40});
@@ -51,32 +51,36 @@ constexpr Rgb kHalfTint{100, 20, 20};
 constexpr Rgb kBackground{0, 0, 0};
 
 TEST_F(SoftwareFrameTest, TurnedTintedPictureCoversItsContentAndNothingElseOfItsBox) {
-    engine::ImageNode* picture = addTurnedPicture();
-    platform::SoftwareFrame frame(640, 1136);
-    ASSERT_TRUE(frame.ok());
-    frame.drawDirector(engine::director());
+    // A flat-coloured picture and one with a little pattern take different roads to the screen.
+    for (const char* file : {kWhitePicture, kMarkedPicture}) {
+        SCOPED_TRACE(file);
+        engine::ImageNode* picture = addTurnedPicture(file);
+        platform::SoftwareFrame frame(640, 1136);
+        ASSERT_TRUE(frame.ok());
+        frame.drawDirector(engine::director());
 
-    engine::Affine world = picture->worldTransform();
-    struct Probe {
-        const char* where;
-        engine::Point design;
-        Rgb expected;
-    };
-    engine::Rect box = picture->boundingBox();
-    const Probe probes[] = {
-        {"content centre", world.apply({50, 20}), kHalfTint},
-        {"content near bottom-left", world.apply({6, 5}), kHalfTint},
-        {"content near bottom-right", world.apply({94, 5}), kHalfTint},
-        {"content near top-right", world.apply({94, 35}), kHalfTint},
-        {"content near top-left", world.apply({6, 35}), kHalfTint},
-        {"box corner bottom-left", {box.minX() + 3, box.minY() + 3}, kBackground},
-        {"box corner top-right", {box.maxX() - 3, box.maxY() - 3}, kBackground},
-        {"box corner top-left", {box.minX() + 3, box.maxY() - 3}, kBackground},
-        {"box corner bottom-right", {box.maxX() - 3, box.minY() + 3}, kBackground},
-        {"left of the box", {box.minX() - 5, box.minY() + box.height / 2}, kBackground},
-        {"above the box", {box.minX() + box.width / 2, box.maxY() + 5}, kBackground},
-    };
-    for (const Probe& probe : probes) EXPECT_TRUE(near(at(frame, probe.design), probe.expected)) << probe.where;
+        engine::Affine world = picture->worldTransform();
+        struct Probe {
+            const char* where;
+            engine::Point design;
+            Rgb expected;
+        };
+        engine::Rect box = picture->boundingBox();
+        const Probe probes[] = {
+            {"content centre", world.apply({50, 20}), kHalfTint},
+            {"content near bottom-left", world.apply({6, 5}), kHalfTint},
+            {"content near bottom-right", world.apply({94, 5}), kHalfTint},
+            {"content near top-right", world.apply({94, 35}), kHalfTint},
+            {"content near top-left", world.apply({6, 35}), kHalfTint},
+            {"box corner bottom-left", {box.minX() + 3, box.minY() + 3}, kBackground},
+            {"box corner top-right", {box.maxX() - 3, box.maxY() - 3}, kBackground},
+            {"box corner top-left", {box.minX() + 3, box.maxY() - 3}, kBackground},
+            {"box corner bottom-right", {box.maxX() - 3, box.minY() + 3}, kBackground},
+            {"left of the box", {box.minX() - 5, box.minY() + box.height / 2}, kBackground},
+            {"above the box", {box.minX() + box.width / 2, box.maxY() + 5}, kBackground},
+        };
+        for (const Probe& probe : probes) EXPECT_TRUE(near(at(frame, probe.design), probe.expected)) << probe.where;
+    }
 }
 
 TEST_F(SoftwareFrameTest, PicturesLandWhereTheirBoxSaysOnEveryScreenShape) {
@@ -87,7 +91,7 @@ TEST_F(SoftwareFrameTest, PicturesLandWhereTheirBoxSaysOnEveryScreenShape) {
     for (const Screen& screen : screens) {
         engine::stopRuntime();
         startWith({float(screen.width), float(screen.height)});
-        engine::ImageNode* picture = addTurnedPicture();
+        engine::ImageNode* picture = addTurnedPicture(kMarkedPicture);
         platform::SoftwareFrame frame(screen.width, screen.height);
         ASSERT_TRUE(frame.ok());
         frame.drawDirector(engine::director());
@@ -97,6 +101,33 @@ TEST_F(SoftwareFrameTest, PicturesLandWhereTheirBoxSaysOnEveryScreenShape) {
         EXPECT_TRUE(near(at(frame, world.apply({90, 33})), kHalfTint));
         engine::Rect box = picture->boundingBox();
         EXPECT_TRUE(near(at(frame, {box.minX() + 3, box.minY() + 3}), kBackground));
+    }
+}
+
+TEST_F(SoftwareFrameTest, MirroredAndTurnedPicturesKeepEachQuarterOfTheirContentInPlace) {
+    struct Case {
+        float scaleX, scaleY, degrees;
+    };
+    const Case cases[] = {{1, 1, 0},  {-1, 1, 0},   {1, -1, 0},  {-1, -1, 0},
+                          {2, 3, 90}, {1, 1, 200}, {-1, 1, 45}, {1.5f, -0.5f, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scaleX) + " x " + std::to_string(c.scaleY) + " turned " +
+                     std::to_string(c.degrees));
+        auto scene = engine::Scene::make();
+        auto picture = engine::ImageNode::make(kQuartersPicture);
+        picture->setPosition(320.0f, 568.0f);
+        picture->setScale(c.scaleX, c.scaleY);
+        picture->setRotation(c.degrees);
+        engine::ImageNode* raw = scene->add(std::move(picture));
+        show(std::move(scene));
+        platform::SoftwareFrame frame(640, 1136);
+        frame.drawDirector(engine::director());
+        engine::Affine world = raw->worldTransform();
+        // Content coordinates have their origin at the bottom-left.
+        EXPECT_TRUE(near(at(frame, world.apply({25, 30})), {255, 0, 0})) << "top-left";
+        EXPECT_TRUE(near(at(frame, world.apply({75, 30})), {0, 255, 0})) << "top-right";
+        EXPECT_TRUE(near(at(frame, world.apply({25, 10})), {0, 0, 255})) << "bottom-left";
+        EXPECT_TRUE(near(at(frame, world.apply({75, 10})), {255, 255, 0})) << "bottom-right";
     }
 }
 
