@@ -9,6 +9,8 @@
 
 namespace {
 
+using BoardColumns = RankingScene::BoardColumns;
+
 constexpr engine::Color kBoardBlue{51, 127, 242};
 constexpr engine::Color kMarkerYellow{242, 216, 38};
 constexpr float kRowHeight = 31.0f;
@@ -27,87 +29,75 @@ void tintRowStrip(engine::Node& strip, int row) {
     }
 }
 
+// The dark head strip and the three column heads; rows and footer line up under them.
+BoardColumns makeColumnHeads(engine::Node& layer, const engine::Node& panel) {
+    const float s = panel.contentSize().width;
+    const engine::Point p = panel.position();
+    const float top = p.y + 3.35f * s;
+
+    auto head = rankview::makeSquare({5.0f, 0.45f}, engine::kBlack, 102);
+    head->setPosition(p.x, top - 0.225f * s);
+    layer.add(std::move(head), 3);
+
+    BoardColumns columns;
+    columns.centreX = p.x;
+    engine::TextLabel* name = rankview::addText(layer, "NAME", kHeadTextSize, {p.x - 27, 0}, 5);
+    columns.nameX = name->position().x;
+    columns.headY = top - name->contentSize().height / 2 - 5;
+    name->setPosition(columns.nameX, columns.headY);
+
+    engine::TextLabel* number = rankview::addText(layer, "No.", kHeadTextSize, {0, columns.headY}, 5);
+    columns.numberX = p.x - 2.5f * s + number->contentSize().width / 2 + 10;
+    number->setPosition(columns.numberX, columns.headY);
+
+    engine::TextLabel* score = rankview::addText(layer, "SCORE", kHeadTextSize, {0, columns.headY}, 5);
+    columns.scoreX = p.x + 2.5f * s - score->contentSize().width / 2 - 10;
+    score->setPosition(columns.scoreX, columns.headY);
+    return columns;
+}
+
 }  // namespace
 
 void RankingScene::RankingBoardMake() {
     const engine::Size size = contentSize();
-    SingleTon* shared = SingleTon::getInstance();
-
     auto panel = rankview::makeSquare({5.0f, 6.7f}, kBoardBlue);
     panel->setPosition(size.width / 2, size.height / 2 + 50);
     boardPanel = add(std::move(panel), 2);
-    const float s = boardPanel->contentSize().width;
-    const engine::Point p = boardPanel->position();
-    const float panelTop = p.y + 3.35f * s;
-    const float panelBottom = p.y - 3.35f * s;
-    const float panelLeft = p.x - 2.5f * s;
-    const float panelRight = p.x + 2.5f * s;
 
-    auto head = rankview::makeSquare({5.0f, 0.45f}, engine::kBlack, 102);
-    head->setPosition(p.x, panelTop - 0.225f * s);
-    add(std::move(head), 3);
-
-    // Column heads; the rows and the footer line up under them.
-    auto nameHead = rankview::makeText("NAME", kHeadTextSize, engine::kWhite);
-    const float headY = panelTop - nameHead->contentSize().height / 2 - 5;
-    const float nameX = p.x - 27;
-    nameHead->setPosition(nameX, headY);
-    add(std::move(nameHead), 5);
-
-    auto numberHead = rankview::makeText("No.", kHeadTextSize, engine::kWhite);
-    const float numberX = panelLeft + numberHead->contentSize().width / 2 + 10;
-    numberHead->setPosition(numberX, headY);
-    add(std::move(numberHead), 5);
-
-    auto scoreHead = rankview::makeText("SCORE", kHeadTextSize, engine::kWhite);
-    const float scoreX = panelRight - scoreHead->contentSize().width / 2 - 10;
-    scoreHead->setPosition(scoreX, headY);
-    add(std::move(scoreHead), 5);
-
+    const BoardColumns columns = makeColumnHeads(*this, *boardPanel);
     for (int row = 1; row <= kShownRows; ++row) {
-        const float y = headY - kRowHeight * row - 10;
-
-        auto number = rankview::makeText(std::to_string(row), kRowTextSize, engine::kWhite);
-        number->setPosition(numberX, y);
-        rankLabels[row] = add(std::move(number), 15);
-
-        auto name = rankview::makeText("", kRowTextSize, engine::kWhite);
-        name->setOpacity(0);
-        name->setPosition(nameX, y);
-        nameLabels[row] = add(std::move(name), 15);
-
-        auto score = rankview::makeText("", kRowTextSize, engine::kWhite);
-        score->setOpacity(0);
-        score->setPosition(scoreX, y);
-        scoreLabels[row] = add(std::move(score), 15);
+        const float y = columns.headY - kRowHeight * row - 10;
+        rankLabels[row] = rankview::addText(*this, std::to_string(row), kRowTextSize, {columns.numberX, y}, 15);
+        nameLabels[row] = rankview::addText(*this, "", kRowTextSize, {columns.nameX, y}, 15);
+        nameLabels[row]->setOpacity(0);
+        scoreLabels[row] = rankview::addText(*this, "", kRowTextSize, {columns.scoreX, y}, 15);
+        scoreLabels[row]->setOpacity(0);
 
         auto strip = rankview::makeSquare({4.9f, 0.288f}, engine::kBlack);
-        strip->setPosition(p.x, y);
+        strip->setPosition(columns.centreX, y);
         tintRowStrip(*strip, row);
         add(std::move(strip), 3);
     }
+    makeFooter(columns);
+}
 
-    // Footer: the player's own rank, name and best score just under the panel.
+// The player's own rank, name and best score in a strip just under the panel.
+void RankingScene::makeFooter(const BoardColumns& columns) {
+    SingleTon* shared = SingleTon::getInstance();
+    const float s = boardPanel->contentSize().width;
+    const float y = boardPanel->position().y - 3.35f * s - 0.225f * s - 5;
+
     auto footer = rankview::makeSquare({5.0f, 0.45f}, kBoardBlue);
-    const float footerY = panelBottom - 0.225f * s - 5;
-    footer->setPosition(p.x, footerY);
+    footer->setPosition(columns.centreX, y);
     add(std::move(footer), 1);
 
-    auto rank = rankview::makeText("", kRowTextSize, engine::kWhite);
-    rank->setPosition(numberX, footerY);
-    myRankLabel = add(std::move(rank), 5);
-
+    myRankLabel = rankview::addText(*this, "", kRowTextSize, {columns.numberX, y}, 5);
     auto rankShade = rankview::makeSquare({0.6f, 0.37f}, engine::kBlack, 102);
-    rankShade->setPosition(numberX, footerY);
+    rankShade->setPosition(columns.numberX, y);
     const engine::Point shadeCentre = add(std::move(rankShade), 4)->position();
 
-    auto best = rankview::makeText(std::to_string(shared->bestScore), kRowTextSize, engine::kWhite);
-    best->setPosition(scoreX, footerY);
-    add(std::move(best), 5);
-
-    auto own = rankview::makeText(shared->myName, kRowTextSize, engine::kWhite);
-    own->setPosition(nameX, footerY);
-    add(std::move(own), 5);
+    rankview::addText(*this, std::to_string(shared->bestScore), kRowTextSize, {columns.scoreX, y}, 5);
+    rankview::addText(*this, shared->myName, kRowTextSize, {columns.nameX, y}, 5);
 
     auto marker = engine::ImageNode::make("Play.png");
     marker->setScale(0.06f);

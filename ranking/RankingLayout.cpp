@@ -16,6 +16,12 @@ std::unique_ptr<engine::TextLabel> makeText(const std::string& text, float size,
     return label;
 }
 
+engine::TextLabel* addText(engine::Node& parent, const std::string& text, float size, engine::Point at, int z) {
+    auto label = makeText(text, size, engine::kWhite);
+    label->setPosition(at);
+    return parent.add(std::move(label), z);
+}
+
 float measureSquareSide(engine::Node& owner) {
     auto probe = engine::ImageNode::make(kSquareImage);
     probe->setOpacity(0);

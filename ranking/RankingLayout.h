@@ -18,6 +18,8 @@ inline constexpr engine::Point kOffScreen{-1000.0f, -1000.0f};
 std::unique_ptr<engine::ImageNode> makeSquare(engine::Point scale, engine::Color tint, std::uint8_t opacity = 255);
 // A label in the game font.
 std::unique_ptr<engine::TextLabel> makeText(const std::string& text, float size, engine::Color color);
+// A white label in the game font added to `parent` at `at`, z-order `z`.
+engine::TextLabel* addText(engine::Node& parent, const std::string& text, float size, engine::Point at, int z);
 // The side of the square image, measured from an invisible copy parked off-screen.
 float measureSquareSide(engine::Node& owner);
 

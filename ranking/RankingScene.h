@@ -101,11 +101,21 @@ public:
     void Load_HttpRequest();
     void Load_onHttpRequestCompleted(engine::HttpClient* client, engine::HttpResponse* response);
 
+    // Where the board's columns and head row sit (set by RankingBoardMake).
+    struct BoardColumns {
+        float centreX = 0.0f;
+        float numberX = 0.0f;
+        float nameX = 0.0f;
+        float scoreX = 0.0f;
+        float headY = 0.0f;
+    };
+
     // The waiting overlay over the whole scene, shown while an exchange runs.
     void showLoading();
     void hideLoading();
 
 private:
+    void makeFooter(const BoardColumns& columns);
     // Posts "UserName=..&UserScore=.." to one script of the ranking server.
     void postToServer(const char* scriptPath,
                       void (RankingScene::*handler)(engine::HttpClient*, engine::HttpResponse*));

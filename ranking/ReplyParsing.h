@@ -2,6 +2,7 @@
 // Plain functions with no engine state, so they can be fed any bytes at all.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
