@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/draw_list.h"
+#include "engine/log.h"
 #include "engine/runtime.h"
 #include "platform/FrameRenderer.h"
 #include "platform/InputRouter.h"
@@ -71,6 +72,7 @@ private:
     void goToBackground() {
         if (inBackground_) return;
         inBackground_ = true;
+        engine::log("platform", "window in the background: the game waits");
         router_.cancelAll(engine::eventDispatcher());
         if (hooks_.enterBackground) hooks_.enterBackground();
     }
@@ -78,6 +80,7 @@ private:
     void comeToForeground() {
         if (!inBackground_) return;
         inBackground_ = false;
+        engine::log("platform", "window in the foreground: the game goes on");
         if (hooks_.enterForeground) hooks_.enterForeground();
     }
 
