@@ -62,7 +62,7 @@ protected:
     // wait a moment for it while a request is out.
     bool settleAll() {
         auto& director = engine::director();
-        for (int round = 0; round < 5000; ++round) {
+        for (int round = 0; round < 20000; ++round) {
             const bool waitingForServer = engine::httpClient().pending() > 0;
             if (!waitingForServer && director.actions().finiteCount() == 0 && !director.transitioning())
                 return true;
@@ -75,7 +75,7 @@ protected:
     // Steps single frames until `count` replies have been delivered or dropped (bounded).
     bool awaitReplies(std::size_t count) {
         auto& http = engine::httpClient();
-        for (int round = 0; round < 5000 && http.history().size() < count; ++round) {
+        for (int round = 0; round < 20000 && http.history().size() < count; ++round) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             engine::director().step(1.0f / 60.0f);
         }

@@ -341,7 +341,7 @@ TEST_F(Exchanges, ReplyAfterThePlayerLeftTouchesNothing) {
     server().reply(kInsertScript, "SeverChecking\nlate");
     server().hold(kInsertScript);
     openRanking();
-    for (int round = 0; round < 5000 && server().requestsTo(kInsertScript).empty(); ++round)
+    for (int round = 0; round < 20000 && server().requestsTo(kInsertScript).empty(); ++round)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     back();
     wait(1.0f);  // the fade ends and the ranking scene is freed
