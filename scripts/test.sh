@@ -14,4 +14,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
 
 ctest --test-dir build --output-on-failure -j "$jobs"
+# A short run of every fuzz target; before the last ctest, so its summary ends the output.
+scripts/fuzz.sh 10
 ctest --test-dir build-asan --output-on-failure -j "$jobs"

@@ -140,8 +140,10 @@ void logIgnoredKeys(const std::string& file, const std::vector<std::string>& key
 
 Json toJson(const ValueMap& values) {
     Json json = Json::object();
-    for (const auto& [key, value] : values) {
-        std::visit([&json, &key](const auto& v) { json[key] = v; }, value);
+    for (const auto& entry : values) {
+        // A named reference, not a structured binding: clang 14 cannot capture those.
+        const std::string& key = entry.first;
+        std::visit([&json, &key](const auto& v) { json[key] = v; }, entry.second);
     }
     return json;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,9 +31,9 @@
 namespace {
 
 #ifdef QUARVO_SOAK_ASAN
-constexpr int kDefaultGames = 40;
+constexpr int kDefaultGames = 100;
 #else
-constexpr int kDefaultGames = 300;
+constexpr int kDefaultGames = 400;
 #endif
 
 constexpr float kFrame = 1.0f / 60.0f;
@@ -63,6 +64,13 @@ struct SoakStats {
 
 class RandomPlaySoak : public GameHarness {
 protected:
+    void SetUp() override {
+        // Every game saves its best score and the interstitial mark; in memory those
+        // writes cost nothing, on a disk their syncs would take most of the soak's time.
+        if (std::filesystem::is_directory("/dev/shm")) ::setenv("TMPDIR", "/dev/shm", 1);
+        GameHarness::SetUp();
+    }
+
     // Plays one whole game; empty when nothing went wrong, else the first fault seen.
     std::string playGame(std::uint32_t seed) {
         // Every fourth game on a 3:4 screen, where the board sits lower.

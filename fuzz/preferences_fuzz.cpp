@@ -1,0 +1,86 @@
+// The preference file: any bytes on disk are either a store the game reads and keeps
+// exactly through its next save, or a corrupt file that is moved aside untouched while
+// the game starts from the defaults.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "FuzzCheck.h"
+#include "engine/log.h"
+#include "engine/preferences.h"
+
+namespace {
+
+using Values = std::map<std::string, engine::Preferences::Value>;
+
+// One folder per fuzzing process, in memory when the machine has /dev/shm (saves sync).
+const std::filesystem::path& workFolder() {
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path base =
+            std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+        std::filesystem::path made = base / ("quarvo-prefs-fuzz-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(made);
+        return made;
+    }();
+    return folder;
+}
+
+std::string readAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeAll(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    engine::setLogMuted(true);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+
+    Values parsed;
+    const bool good = engine::Preferences::parse(text, parsed);
+    if (!good) FUZZ_CHECK(parsed.empty());
+
+    std::error_code ec;
+    std::filesystem::remove_all(workFolder(), ec);
+    std::filesystem::create_directories(workFolder());
+    const std::filesystem::path file = workFolder() / "preferences.json";
+    const std::filesystem::path aside = workFolder() / "preferences.json.corrupt";
+    writeAll(file, text);
+
+    engine::Preferences store(file.string());
+    if (!good) {
+        // The player's bytes are kept aside, never lost; the game starts from nothing.
+        FUZZ_CHECK(store.values().empty());
+        FUZZ_CHECK(!std::filesystem::exists(file));
+        FUZZ_CHECK(readAll(aside) == text);
+        return 0;
+    }
+    FUZZ_CHECK(store.values() == parsed);
+
+    // Every getter answers for every key, whatever kind its value is.
+    for (const auto& [key, value] : parsed) {
+        (void)store.getBool(key);
+        (void)store.getInteger(key);
+        (void)store.getString(key);
+    }
+
+    // A save keeps everything that was read, and a restart reads it all back.
+    store.setInteger("Data01", 1234);
+    Values expected = parsed;
+    expected["Data01"] = std::int64_t{1234};
+    FUZZ_CHECK(store.values() == expected);
+    engine::Preferences restarted(file.string());
+    FUZZ_CHECK(restarted.values() == expected);
+    return 0;
+}
