@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the game and its benchmarks, runs every bench/*.cpp program and prints one
+# table of the figures: scripts/bench.sh [BUILD_DIR] [extra benchmark args...]
+# BUILD_DIR defaults to "build"; QUARVO_JOBS limits parallel compiles (see build.sh).
+# The raw Google Benchmark results are kept as BUILD_DIR/bench-results/NAME.json.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build}
+shift || true
+
+scripts/build.sh "$dir"
+
+results="$dir/bench-results"
+mkdir -p "$results"
+status=0
+for source in bench/*.cpp; do
+  name=$(basename "$source" .cpp)
+  binary="$dir/bench/$name"
+  if [ ! -x "$binary" ]; then
+    echo "bench.sh: $binary was not built" >&2
+    status=1
+    continue
+  fi
+  echo "running $name ..." >&2
+  if ! "$binary" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" >/dev/null; then
+    echo "bench.sh: $name failed" >&2
+    status=1
+  fi
+done
+
+python3 - "$results"/*.json <<'PY'
+import json, sys
+
+UNIT_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+SHOWN = ("p50_ms", "p99_ms", "max_ms")
+
+def ms(value):
+    return f"{value:.3f} ms" if value >= 0.01 else f"{value * 1000:.2f} us"
+
+rows = []
+for path in sys.argv[1:]:
+    with open(path) as f:
+        report = json.load(f)
+    for b in report.get("benchmarks", []):
+        if b.get("run_type") == "aggregate" or b.get("error_occurred"):
+            if b.get("error_occurred"):
+                rows.append((b["name"], "-", "-", "error: " + b.get("error_message", "")))
+            continue
+        per_op = b["real_time"] * UNIT_MS.get(b.get("time_unit", "ns"), 1e-6)
+        if "p50_ms" in b:
+            median, p99 = ms(b["p50_ms"]), ms(b["p99_ms"])
+        else:
+            median, p99 = ms(per_op), "-"
+        notes = [b["label"]] if b.get("label") else []
+        if "max_ms" in b:
+            notes.append("max " + ms(b["max_ms"]))
+        for key, value in b.items():
+            if key in SHOWN or not isinstance(value, (int, float)) or key.startswith("free_p99") or key == "free_max_ms":
+                continue
+            if key.endswith("_pct"):
+                notes.append(f"{key.replace('_budget_pct', '')} {value:.1f}% of 16.7 ms")
+            elif key == "free_p50_ms":
+                notes.append("free " + ms(value))
+            elif key in ("maxrss_MB",):
+                notes.append(f"peak RSS {value:.1f} MB")
+            elif key in ("requests_per_s",):
+                notes.append(f"{value:.0f} req/s")
+            elif key == "failed" and value:
+                notes.append(f"{value:.0f} failed")
+        rows.append((b["name"].replace("/manual_time", "").replace("/real_time", ""), median, p99, "; ".join(notes)))
+
+header = ("benchmark", "median", "p99", "notes")
+widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(3)]
+line = lambda r: "  ".join(str(r[i]).ljust(widths[i]) for i in range(3)) + "  " + r[3]
+print(line(header))
+print("  ".join("-" * w for w in widths) + "  " + "-" * 5)
+for r in rows:
+    print(line(r))
+PY
+exit $status
