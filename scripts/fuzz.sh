@@ -9,7 +9,7 @@ if [ ! -f build-fuzz/CMakeCache.txt ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUARVO_FUZZ=ON -DQUARVO_TESTS=OFF -DQUARVO_BENCH=OFF
 fi
-cmake --build build-fuzz --target fuzz_targets -j"${QUARVO_JOBS:-$(nproc)}"
+cmake --build build-fuzz --target fuzz_targets quarvo_resources -j"${QUARVO_JOBS:-$(nproc)}"
 export ASAN_OPTIONS="detect_leaks=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 failed=0
