@@ -142,9 +142,14 @@ void measureProcess(benchmark::State& state, const std::string& scriptText, cons
     state.SetLabel(label);
 }
 
+// The same start with no frame drawn: what the launch costs without the screenshot.
+void BM_Process_StartOnly(benchmark::State& state) {
+    measureProcess(state, "wait 0.0167\n", "launch, title, one frame stepped, no shot");
+}
+
 void BM_Process_StartToFirstFrame(benchmark::State& state) {
     const auto shot = bench::scratchDir() / "first-frame.png";
-    measureProcess(state, "shot " + shot.string() + "\n", "launch, title, first shot");
+    measureProcess(state, "shot " + shot.string() + "\n", "launch, title, first frame drawn and saved as PNG");
 }
 
 void BM_Process_WholeGame(benchmark::State& state) {
@@ -167,6 +172,7 @@ void BM_Process_WholeGame(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_Process_StartOnly)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Process_StartToFirstFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Process_WholeGame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -22,8 +22,10 @@ for source in bench/*.cpp; do
     continue
   fi
   echo "running $name ..." >&2
-  if ! "$binary" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" >/dev/null; then
-    echo "bench.sh: $name failed" >&2
+  if ! "$binary" --benchmark_out="$results/$name.json" --benchmark_out_format=json "$@" \
+      >"$results/$name.log" 2>&1; then
+    echo "bench.sh: $name failed; the end of $results/$name.log:" >&2
+    tail -n 20 "$results/$name.log" >&2
     status=1
   fi
 done
@@ -52,6 +54,8 @@ for path in sys.argv[1:]:
         else:
             median, p99 = ms(per_op), "-"
         notes = [b["label"]] if b.get("label") else []
+        if "p50_ms" in b:
+            notes.append("mean " + ms(per_op))
         if "max_ms" in b:
             notes.append("max " + ms(b["max_ms"]))
         for key, value in b.items():
@@ -67,7 +71,13 @@ for path in sys.argv[1:]:
                 notes.append(f"{value:.0f} req/s")
             elif key == "failed" and value:
                 notes.append(f"{value:.0f} failed")
-        rows.append((b["name"].replace("/manual_time", "").replace("/real_time", ""), median, p99, "; ".join(notes)))
+            elif key == "game_over":
+                notes.append("game over reached" if value else "game not over")
+            elif key == "final_score":
+                notes.append(f"final score {value:.0f}")
+        name = "/".join(part for part in b["name"].split("/")
+                        if part not in ("manual_time", "real_time") and not part.startswith("iterations:"))
+        rows.append((name, median, p99, "; ".join(notes)))
 
 header = ("benchmark", "median", "p99", "notes")
 widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(3)]
