@@ -1,6 +1,6 @@
 // A turn's bookkeeping: the settle step that ends a block movement (one merge, or the
 // end of a turn that refills the queue and saves the board for undo) and the undo save
-// alone, with an empty history and with a full one (9999 snapshots held, every one of
+// alone, from an empty history up to a full one (9999 snapshots held, every one of
 // them moved one place back on each turn).
 #include "GameBenchSupport.h"
 
@@ -50,7 +50,7 @@ void BM_UndoSave(benchmark::State& state) {
         samples.add(ms);
     }
     samples.report(state, true);
-    state.SetLabel(held == 0 ? "empty history" : "9999 snapshots held");
+    state.SetLabel(held == 0 ? "empty history" : std::to_string(held) + " snapshots held");
     bench::shutDownGame();
 }
 
@@ -111,7 +111,7 @@ void BM_NumberPlus_Merge(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_UndoSave)->Arg(0)->Arg(kFullHistory)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoSave)->Arg(0)->Arg(100)->Arg(1000)->Arg(kFullHistory)->UseManualTime()->Iterations(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NumberPlus_TurnEnd)->Arg(0)->Arg(kFullHistory)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NumberPlus_Merge)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
 
