@@ -37,6 +37,7 @@ bool parseScreenSize(const std::string& text, engine::Size& out) {
 
 bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out, std::string& error) {
     out = LaunchOptions{};
+    bool screenGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&](std::string& into) {
@@ -53,6 +54,7 @@ bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out
         } else if (arg == "--help" || arg == "-h") {
             out.help = true;
         } else if (arg == "--screen") {
+            screenGiven = true;
             if (!value(text)) return false;
             if (!parseScreenSize(text, out.screen)) {
                 error = "--screen wants WIDTHxHEIGHT in pixels, e.g. 640x1136, not '" + text + "'";
@@ -83,6 +85,11 @@ bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out
             error = "unknown argument '" + arg + "'";
             return false;
         }
+    }
+    if (!out.headless && (out.script || screenGiven)) {
+        // A window takes its screen from the display and its input from the player.
+        error = std::string(out.script ? "--script" : "--screen") + " is for the headless mode: add --headless";
+        return false;
     }
     return true;
 }

@@ -47,6 +47,11 @@ private:
                 handleWindowEvent(event.window);
                 continue;
             }
+            if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+                // The graphics driver dropped our textures; they are made again on demand.
+                renderer_.forgetTextures();
+                continue;
+            }
             router_.handle(event, geometry(), engine::eventDispatcher());
         }
     }

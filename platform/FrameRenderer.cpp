@@ -15,6 +15,15 @@ constexpr unsigned long kUnusedFramesBeforeFree = 120;
 constexpr SDL_FPoint kCornerUv[4] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
 constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
+// The mark that tells one surface from another that later sits at the same address:
+// a new surface starts with no user data. Every renderer shares the same mark, so a
+// window and a screenshot drawing the same bitmap do not make each other upload again.
+void* stampOf(SDL_Surface& surface) {
+    static std::uintptr_t nextStamp = 1;
+    if (!surface.userdata) surface.userdata = reinterpret_cast<void*>(nextStamp++);
+    return surface.userdata;
+}
+
 // A colour scaled by another, channel by channel (tint times picture colour).
 SDL_Color modulate(SDL_Color a, SDL_Color b) {
     auto times = [](Uint8 x, Uint8 y) { return static_cast<Uint8>((x * y + 127) / 255); };
@@ -199,8 +208,7 @@ const FrameRenderer::CachedTexture* FrameRenderer::textureFor(const engine::Bitm
         cached.look = lookOf(*surface);
         cached.surface = surface;
         cached.version = bitmap.version();
-        cached.stamp = reinterpret_cast<void*>(nextStamp_++);
-        surface->userdata = cached.stamp;
+        cached.stamp = stampOf(*surface);
     }
     cached.lastFrame = frame_;
     return &cached;

@@ -72,7 +72,6 @@ private:
     std::unordered_map<const engine::Bitmap*, CachedTexture> textures_;
     unsigned long frame_ = 0;
     bool reportedFailure_ = false;
-    std::uintptr_t nextStamp_ = 1;
 };
 
 }  // namespace platform

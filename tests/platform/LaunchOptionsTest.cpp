@@ -1,0 +1,78 @@
+// The quarvo command line: what each option sets, and the message for a bad one.
+#include <gtest/gtest.h>
+
+#include "app/Settings.h"
+#include "headless/LaunchOptions.h"
+
+namespace platformtest {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(LaunchOptions, ReadsEveryOption) {
+    headless::LaunchOptions o;
+    std::string error;
+    ASSERT_TRUE(headless::parseLaunchOptions(
+        {"--headless", "--screen", "1080x1920", "--prefs", "/tmp/p.json", "--seed", "4294967295", "--ranking-url",
+         "http://127.0.0.1:9000/", "--more-games-url", "https://example.org/store", "--resources", "/tmp/res",
+         "--script", "-"},
+        o, error))
+        << error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.screen.width, 1080.0f);
+    EXPECT_EQ(o.screen.height, 1920.0f);
+    EXPECT_EQ(o.prefsFile, "/tmp/p.json");
+    EXPECT_EQ(o.seed, 4294967295u);
+    EXPECT_EQ(o.resourceDir, "/tmp/res");
+    EXPECT_EQ(o.script, "-");
+
+    // The addresses go into the game's settings; the server's paths bring their own slash.
+    GameSettings saved = gameSettings();
+    headless::applySettingOverrides(o);
+    EXPECT_EQ(gameSettings().rankingBaseUrl, "http://127.0.0.1:9000");
+    EXPECT_EQ(gameSettings().moreGamesUrl, "https://example.org/store");
+    gameSettings() = saved;
+}
+
+TEST(LaunchOptions, DefaultsSuitTheWindowedGame) {
+    headless::LaunchOptions o;
+    std::string error;
+    ASSERT_TRUE(headless::parseLaunchOptions({}, o, error));
+    EXPECT_FALSE(o.headless);
+    EXPECT_EQ(o.screen.width, 640.0f);
+    EXPECT_EQ(o.screen.height, 1136.0f);
+    EXPECT_EQ(o.seed, 1u);
+    EXPECT_FALSE(o.script.has_value());
+    EXPECT_FALSE(o.rankingUrl.has_value());
+}
+
+TEST(LaunchOptions, RejectsBadArgumentsWithAMessage) {
+    struct Case {
+        Args args;
+        const char* messagePart;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown argument '--bogus'"},
+        {{"--headless", "--screen"}, "--screen needs a value"},
+        {{"--headless", "--screen", "640"}, "WIDTHxHEIGHT"},
+        {{"--headless", "--screen", "0x1136"}, "WIDTHxHEIGHT"},
+        {{"--headless", "--screen", "-640x1136"}, "WIDTHxHEIGHT"},
+        {{"--headless", "--screen", "640x1136x2"}, "WIDTHxHEIGHT"},
+        {{"--headless", "--screen", "99999x1136"}, "WIDTHxHEIGHT"},
+        {{"--seed", "-1"}, "--seed wants"},
+        {{"--seed", "4294967296"}, "--seed wants"},
+        {{"--seed", "7x"}, "--seed wants"},
+        {{"--prefs"}, "--prefs needs a value"},
+        {{"--script", "play.txt"}, "add --headless"},
+        {{"--screen", "640x1136"}, "add --headless"},
+    };
+    for (const Case& c : cases) {
+        headless::LaunchOptions o;
+        std::string error;
+        EXPECT_FALSE(headless::parseLaunchOptions(c.args, o, error)) << c.messagePart;
+        EXPECT_NE(error.find(c.messagePart), std::string::npos) << error;
+    }
+}
+
+}  // namespace
+}  // namespace platformtest
