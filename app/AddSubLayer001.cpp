@@ -75,5 +75,7 @@ void AddSubLayer001::onTouchCancelled(const engine::Touch& touch) {
 }
 
 void AddSubLayer001::onKeyReleased(engine::KeyCode key) {
-    if (key == engine::KeyCode::Back) ChangeScene(createTitleScene, kFadeDefault);
+    if (key != engine::KeyCode::Back) return;
+    AbandonTurn();
+    ChangeScene(createTitleScene, kFadeDefault);
 }

@@ -92,6 +92,15 @@ void HelloWorld::CancelLift() {
     ResetBlockLooks();
 }
 
+void HelloWorld::AbandonTurn() {
+    // Every settle call-back of a turn rides on a block's movement; with those stopped the
+    // board the player leaves stays as it is while it fades out.
+    for (int i = 1; i < poolEnd(); ++i) {
+        blockSprite[i]->stopAllActions();
+        blockLabel[i]->stopAllActions();
+    }
+}
+
 void HelloWorld::NumberMake() {
     for (int i = 1; i < poolEnd(); ++i) {
         blockSprite[i] = AddImage(*this, board::kSquareImage, kParkedPos,

@@ -115,6 +115,10 @@ public:
     void GameSpeedTouch_End();
 
 protected:
+    // Stops the turn in play on a board the player is leaving, so that the abandoned game
+    // can no longer end during the fade (and record its score as best or make an
+    // interstitial due).
+    void AbandonTurn();
     // Pool entries 1..poolEnd() - 1 are the blocks (21 with the standard board).
     int poolEnd() const { return cellEnd + laneCount; }
     // The drawn height of a cell, whole units, so a stacked block lands on a cell centre.
