@@ -128,6 +128,7 @@ nlohmann::json dumpState() {
     out["prefs"] = dumpPrefs();
     out["frame"] = {{"elapsed", engine::director().elapsed()},
                     {"frames", engine::director().frameCount()},
+                    {"httpPending", engine::httpClient().pending()},
                     {"screen", sizeJson(engine::director().screenSize())},
                     {"visible", sizeJson(engine::director().visibleSize())}};
     nlohmann::json recordings = dumpRecordings();
