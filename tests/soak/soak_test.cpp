@@ -145,32 +145,47 @@ private:
         return {};
     }
 
-    // One touch: mostly a tap, now and then a finger that slides off to another target.
+    // One touch: mostly a quick tap; now and then the finger stays down for a few frames,
+    // slides off to another target, is cancelled (lanes and the bar only: a cancelled
+    // press of a button is kept on purpose and would fire at the next touch's end), or
+    // a second finger comes down and lifts while the first is down.
     std::string playerTaps() {
         const Target target = pickTarget();
-        const bool slides = roll(20) == 0;
+        const int style = roll(100);
+        const bool slides = style < 5;
+        const bool cancels = style >= 5 && style < 8 && (target == Target::DropBar || static_cast<int>(target) < 3);
+        const bool secondFinger = style >= 8 && style < 11;
+        const int holdFrames = roll(10) < 3 ? 1 + roll(8) : 0;
         const Target endsOn = slides ? static_cast<Target>((static_cast<int>(target) + 1 + roll(5)) % 6) : target;
-        const bool wasBusy = board_->boardBusy;
+        const Target otherFinger = static_cast<Target>(roll(6));
         const bool open = !board_->boardBusy && !board_->gameOver;
         const int undoBefore = board_->undoLeft;
         const float speedBefore = board_->speedFactor;
-        if (wasBusy) ++stats_.busyTaps;
+        if (board_->boardBusy) ++stats_.busyTaps;
         const soak::TurnRecord before = soak::TurnRecord::of(*board_);
 
         down(pointOf(target).x, pointOf(target).y);
-        up(pointOf(endsOn).x, pointOf(endsOn).y);
+        if (secondFinger) down(pointOf(otherFinger).x, pointOf(otherFinger).y, 1);
+        if (std::string fault = stepFrames(holdFrames); !fault.empty()) return fault;
+        if (secondFinger) up(pointOf(otherFinger).x, pointOf(otherFinger).y, 1);
+        const bool busyBeforeEnd = board_->boardBusy;
+        if (cancels) {
+            cancel(pointOf(target).x, pointOf(target).y);
+        } else {
+            up(pointOf(endsOn).x, pointOf(endsOn).y);
+        }
 
-        const bool undoTapped = !slides && target == Target::Undo && open && undoBefore > 0;
-        if (undoTapped) return checkUndo(undoBefore, before);
+        const bool tapped = !slides && !cancels;
+        if (tapped && target == Target::Undo && open && undoBefore > 0) return checkUndo(undoBefore, before);
         if (board_->undoLeft != undoBefore) return "undo acted on a touch that was no undo tap on an open board";
 
-        const bool speedTapped = !slides && target == Target::Speed && open;
+        const bool speedTapped = tapped && target == Target::Speed && open;
         const float speedExpected = speedTapped ? (speedBefore == 1.0f ? 1.5f : 1.0f) : speedBefore;
         if (board_->speedFactor != speedExpected)
             return "speed " + std::to_string(board_->speedFactor) + " after a touch from speed " + std::to_string(speedBefore);
 
         if (std::string fault = ledger_.observe(*board_); !fault.empty()) return fault;
-        return afterChange(wasBusy);
+        return afterChange(busyBeforeEnd);
     }
 
     // An undo on an open board goes back one turn, or does nothing when no turn was played.
