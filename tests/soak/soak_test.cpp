@@ -4,7 +4,7 @@
 // against the merges seen; after every turn, the board (see BoardChecks.h).
 //
 // QUARVO_SOAK_GAMES=N plays N games (for a long run), QUARVO_SOAK_SEED=S starts at seed S
-// (a failure names the seed of its game, so QUARVO_SOAK_SEED=S QUARVO_SOAK_GAMES=1 replays it).
+// (a failure says how to replay it: games run in sessions of a few in one run of the app).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +18,7 @@
 #include "soak/BoardChecks.h"
 #include "soak/MergeLedger.h"
 #include "state/SingleTon.h"
+#include "title/FirstScene.h"
 #include "support/GameHarness.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -31,9 +32,9 @@
 namespace {
 
 #ifdef QUARVO_SOAK_ASAN
-constexpr int kDefaultGames = 100;
+constexpr int kDefaultGames = 150;
 #else
-constexpr int kDefaultGames = 400;
+constexpr int kDefaultGames = 600;
 #endif
 
 constexpr float kFrame = 1.0f / 60.0f;
@@ -42,6 +43,8 @@ constexpr int kMaxBusyFrames = 5 * 60;
 // A random player fills the board long before this many taps.
 constexpr int kMaxTapsPerGame = 5000;
 constexpr int kMaxFailingGames = 3;
+// Games played in one run of the app before it is started anew.
+constexpr int kGamesPerSession = 5;
 
 int envNumber(const char* name, int fallback) {
     const char* text = std::getenv(name);
@@ -57,6 +60,7 @@ struct SoakStats {
     long merges = 0;
     long undos = 0;
     long busyTaps = 0;
+    long abandoned = 0;
     int topScore = 0;
 };
 
@@ -72,12 +76,19 @@ protected:
     }
 
     // Plays one whole game; empty when nothing went wrong, else the first fault seen.
-    std::string playGame(std::uint32_t seed) {
-        // Every fourth game on a 3:4 screen, where the board sits lower.
-        launch(seed, seed % 4 == 3 ? engine::Size{640.0f, 854.0f} : engine::Size{640.0f, 1136.0f});
-        engine::director().runWithScene(createGameScene());
+    // A fresh game starts the app anew; the others follow in the same run of the app,
+    // the way a player goes on: restart, or home and Play.
+    std::string playGame(std::uint32_t seed, bool fresh) {
+        if (fresh) {
+            // Every fourth session on a 3:4 screen, where the board sits lower.
+            launch(seed, seed % 4 == 3 ? engine::Size{640.0f, 854.0f} : engine::Size{640.0f, 1136.0f});
+            engine::director().runWithScene(createGameScene());
+        } else if (!alreadyLeft_) {
+            if (std::string fault = leaveForNextGame(); !fault.empty()) return fault;
+        }
+        alreadyLeft_ = false;
         board_ = layerAs<AddSubLayer001>();
-        if (board_ == nullptr) return "the game scene has no board";
+        if (board_ == nullptr) return "no game board after the way into a new game";
         hands_.seed(seed);
         plan_.clear();
         ledger_ = soak::MergeLedger{};
@@ -85,14 +96,38 @@ protected:
         turns_.assign(1, soak::TurnRecord::of(*board_));
         busyFrames_ = 0;
         endChecked_ = false;
+        if (board_->score != 0 || board_->undoLeft != 3) return "a new game does not start from score 0 with 3 undos";
         if (std::string fault = soak::checkSettledBoard(*board_); !fault.empty()) return "opening board: " + fault;
 
         for (int taps = 0; taps < kMaxTapsPerGame; ++taps) {
             if (board_->gameOver) return finishGame();
+            // Now and then the player gives up on a game, even while a turn plays out.
+            if (roll(400) == 0) {
+                alreadyLeft_ = true;
+                ++stats_.abandoned;
+                stats_.merges += ledger_.totalMerges();
+                return leaveForNextGame();
+            }
             if (std::string fault = playerTaps(); !fault.empty()) return fault;
             if (std::string fault = letTimePass(); !fault.empty()) return fault;
         }
         return "the game did not end within " + std::to_string(kMaxTapsPerGame) + " taps";
+    }
+
+    // Restart, or home and then Play on the title; the new game is running afterwards.
+    std::string leaveForNextGame() {
+        if (roll(10) < 6) {
+            tap(board_->regameButton->position());
+        } else {
+            tap(board_->homeButton->position());
+            if (!settle()) return "the way home never came to rest";
+            auto* title = layerAs<FirstScene>();
+            if (title == nullptr) return "home did not lead to the title";
+            tap(title->stageButton[1]->position());
+        }
+        board_ = nullptr;
+        if (!settle()) return "the way into a new game never came to rest";
+        return {};
     }
 
     std::string turnText() const { return "turn " + std::to_string(turns_.size()); }
@@ -278,6 +313,7 @@ private:
     std::vector<soak::TurnRecord> turns_;  // the end of every turn still undoable, opening first
     int busyFrames_ = 0;
     bool endChecked_ = false;
+    bool alreadyLeft_ = false;  // the last game was left mid-play: the next one is running
     SoakStats stats_;
 };
 
@@ -286,15 +322,21 @@ TEST_F(RandomPlaySoak, WholeGamesKeepTheBoardSound) {
     const auto firstSeed = static_cast<std::uint32_t>(envNumber("QUARVO_SOAK_SEED", 1));
     int failing = 0;
     for (int g = 0; g < games && failing < kMaxFailingGames; ++g) {
+        const int sessionStart = g - g % kGamesPerSession;
         const std::uint32_t seed = firstSeed + static_cast<std::uint32_t>(g);
-        if (std::string fault = playGame(seed); !fault.empty()) {
+        if (std::string fault = playGame(seed, g == sessionStart); !fault.empty()) {
             ++failing;
             ADD_FAILURE() << "game with seed " << seed << ", " << turnText() << ": " << fault
-                          << "\n  replay: QUARVO_SOAK_SEED=" << seed << " QUARVO_SOAK_GAMES=1";
+                          << "\n  replay: QUARVO_SOAK_SEED=" << firstSeed + static_cast<std::uint32_t>(sessionStart)
+                          << " QUARVO_SOAK_GAMES=" << g - sessionStart + 1;
+            // What follows a fault is no game a player could reach: start the app anew.
+            g += kGamesPerSession - 1 - g % kGamesPerSession;
         }
     }
-    std::printf("soak: %d games, %ld turns, %ld merges, %ld undos, %ld taps on a busy board, top score %d\n", games,
-                stats().turns, stats().merges, stats().undos, stats().busyTaps, stats().topScore);
+    std::printf("soak: %d games, %ld turns, %ld merges, %ld undos, %ld taps on a busy board, %ld left mid-play, "
+                "top score %d\n",
+                games, stats().turns, stats().merges, stats().undos, stats().busyTaps, stats().abandoned,
+                stats().topScore);
     // A soak whose player never got a merge or a turn done would prove nothing.
     EXPECT_GT(stats().merges, 0);
     EXPECT_GT(stats().turns, games);
