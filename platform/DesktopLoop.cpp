@@ -14,6 +14,8 @@ namespace {
 // Longest real time one loop pass may hand the game: a stalled window (dragged, a
 // message box open) does not make the game jump ahead.
 constexpr double kMaxCatchUpSeconds = 0.25;
+// Sleeping wakes up late by about this much; the frame keeps it in hand.
+constexpr double kSleepSlackSeconds = 0.001;
 
 class Loop {
 public:
@@ -31,7 +33,7 @@ public:
             stepGame(elapsed);
             if (engine::director().ended()) break;
             drawFrame();
-            if (!window_.vsync() || engine::director().paused()) waitForNextFrame(now);
+            waitForNextFrame(now);
         }
     }
 
@@ -110,12 +112,15 @@ private:
         SDL_RenderPresent(window_.renderer());
     }
 
-    // Without vsync (or while paused) the loop sleeps out the rest of the frame.
+    // A present that returned early (no vsync, or a driver that only claims it) leaves
+    // the rest of the frame to sleep, so the loop never spins a core. A real vsync wait
+    // has already used the frame up.
     void waitForNextFrame(Uint64 frameStart) {
         double interval = engine::director().frameInterval() > 0.0f ? engine::director().frameInterval() : 1.0 / 60.0;
         double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /
                        static_cast<double>(SDL_GetPerformanceFrequency());
-        if (spent < interval) SDL_Delay(static_cast<Uint32>((interval - spent) * 1000.0));
+        double left = interval - spent - kSleepSlackSeconds;
+        if (left > 0.0) SDL_Delay(static_cast<Uint32>(left * 1000.0));
     }
 
     WindowGeometry geometry() const {
