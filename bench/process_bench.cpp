@@ -54,8 +54,10 @@ bool findTapPoints(TapPoints& points) {
     auto* scene = engine::director().runningScene();
     auto* title = scene && !scene->children().empty() ? dynamic_cast<FirstScene*>(scene->children().front().get())
                                                        : nullptr;
+    // The title is freed once the game scene runs: read Play first.
+    if (title) points.play = title->stageButton[1]->position();
     AddSubLayer001* board = title ? bench::startGameScene() : nullptr;
-    if (board) points = {title ? title->stageButton[1]->position() : engine::Point{}, board->dropBar->position()};
+    if (board) points.dropBar = board->dropBar->position();
     bench::shutDownGame();
     return board != nullptr;
 }
