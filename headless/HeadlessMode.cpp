@@ -1,5 +1,6 @@
 #include "headless/HeadlessMode.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -12,9 +13,25 @@
 #include "platform/DesktopJavaBridge.h"
 #include "state/SingleTon.h"
 
+#include <unistd.h>
+
 namespace headless {
 
 namespace {
+
+// A scripted run without --prefs starts from an empty store of its own, so replaying a
+// bug report never touches the player's saved best score or settings.
+std::string scratchPreferences;
+
+std::string preferencesFor(const LaunchOptions& options) {
+    if (!options.prefsFile.empty()) return options.prefsFile;
+    auto file = std::filesystem::temp_directory_path() /
+                ("quarvo-headless-" + std::to_string(::getpid()) + "-preferences.json");
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    scratchPreferences = file.string();
+    return scratchPreferences;
+}
 
 bool readScriptText(const std::string& source, std::string& text, std::ostream& err) {
     if (source == "-") {
@@ -42,7 +59,7 @@ void reportScriptError(const std::string& source, const ScriptError& error, std:
 void startHeadlessGame(const LaunchOptions& options) {
     engine::RuntimeConfig config;
     config.resourceDir = findResourceDir(options.resourceDir);
-    config.preferencesFile = options.prefsFile;
+    config.preferencesFile = preferencesFor(options);
     config.randomSeed = options.seed;
     config.screen = options.screen;
     engine::startRuntime(std::move(config));
@@ -53,6 +70,11 @@ void startHeadlessGame(const LaunchOptions& options) {
 void stopHeadlessGame() {
     engine::stopRuntime();
     SingleTon::discard();
+    if (!scratchPreferences.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(scratchPreferences, ec);
+        scratchPreferences.clear();
+    }
 }
 
 int runHeadless(const LaunchOptions& options, std::ostream& err) {

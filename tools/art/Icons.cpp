@@ -124,15 +124,17 @@ Vec2 Tangent(float degrees, bool clockwise) {
 }
 
 // Undo: an open circle turning back to the left at the top, with the head on its end.
+// It sits in the upper part of the picture: the undo button shows its "x3" count over
+// the lower part.
 AlphaImage DrawUndo(int width, int height) {
     return RenderShape(width, height, [](Vec2 p) {
-        const Vec2 centre{0.5f, 0.56f};
-        const float radius = 0.27f;
+        const Vec2 centre{0.52f, 0.31f};
+        const float radius = 0.15f;
         const float headAngle = 90.0f;
-        float d = ArcDistance(p, centre, radius, -145.0f, headAngle, 0.1f);
+        float d = ArcDistance(p, centre, radius, -145.0f, headAngle, 0.075f);
         const Vec2 direction = Tangent(headAngle, false);
-        const Vec2 tip = PointOnCircle(centre, radius, headAngle) + direction * 0.2f;
-        return Union(d, ArrowHeadDistance(p, tip, direction, 0.24f, 0.17f));
+        const Vec2 tip = PointOnCircle(centre, radius, headAngle) + direction * 0.14f;
+        return Union(d, ArrowHeadDistance(p, tip, direction, 0.18f, 0.13f));
     });
 }
 
