@@ -178,15 +178,15 @@ void CheckPicture(const ResourceFile& file) {
 
 // Samples of a WAV file as -1..1 floats (interleaved), with its format.
 struct Sound {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec audio{};
     std::vector<float> samples;
 };
 
 bool LoadSound(const std::string& path, Sound& sound) {
     Uint8* buffer = nullptr;
     Uint32 length = 0;
-    if (SDL_LoadWAV(path.c_str(), &sound.spec, &buffer, &length) == nullptr) return false;
-    if (sound.spec.format == AUDIO_S16LSB) {
+    if (SDL_LoadWAV(path.c_str(), &sound.audio, &buffer, &length) == nullptr) return false;
+    if (sound.audio.format == AUDIO_S16LSB) {
         const auto* pcm = reinterpret_cast<const std::int16_t*>(buffer);
         sound.samples.assign(pcm, pcm + length / 2);
         for (float& sample : sound.samples) sample /= 32768.0f;
@@ -204,10 +204,10 @@ float Peak(const std::vector<float>& samples) {
 void CheckEffect(const ResourceFile& file) {
     Sound sound;
     ASSERT_TRUE(LoadSound(ResourcePath(file.name), sound)) << SDL_GetError();
-    EXPECT_EQ(sound.spec.freq, 44100);
-    EXPECT_EQ(sound.spec.channels, 1);
-    ASSERT_EQ(sound.spec.format, AUDIO_S16LSB);
-    const double seconds = static_cast<double>(sound.samples.size()) / sound.spec.freq;
+    EXPECT_EQ(sound.audio.freq, 44100);
+    EXPECT_EQ(sound.audio.channels, 1);
+    ASSERT_EQ(sound.audio.format, AUDIO_S16LSB);
+    const double seconds = static_cast<double>(sound.samples.size()) / sound.audio.freq;
     EXPECT_GT(seconds, 0.03) << "too short to hear";
     EXPECT_LT(seconds, 1.5) << "an effect is a short sound";
     const float peak = Peak(sound.samples);
@@ -316,8 +316,8 @@ TEST_P(MusicLoopTest, RunsOnIntoItsOwnStart) {
     Sound sound;
     const std::string path = std::string(QUARVO_BINARY_DIR) + "/tools/music/" + GetParam().name;
     ASSERT_TRUE(LoadSound(path, sound)) << SDL_GetError();
-    ASSERT_EQ(sound.spec.channels, 2);
-    ASSERT_EQ(sound.spec.format, AUDIO_S16LSB);
+    ASSERT_EQ(sound.audio.channels, 2);
+    ASSERT_EQ(sound.audio.format, AUDIO_S16LSB);
     const std::size_t frames = sound.samples.size() / 2;
     EXPECT_GE(frames, 20u * 44100u);
     const float peak = Peak(sound.samples);
