@@ -180,27 +180,21 @@ void EventDispatcher::touchMoved(int id, Point location) {
     compact();
 }
 
-void EventDispatcher::touchEnded(int id, Point location) {
-    if (!enabled_) return;
-    const Touch touch{id, location};
-    guarded(dispatchDepth_, [&] {
-        for (Entry* entry : touchOrder()) {
-            if (!enabled_) break;
-            if (entry->removed || !entry->claimed.erase(id)) continue;
-            if (entry->touch.onEnded) entry->touch.onEnded(touch);
-        }
-    });
-    compact();
-}
+void EventDispatcher::touchEnded(int id, Point location) { finishTouch(id, location, &TouchListener::onEnded); }
 
 void EventDispatcher::touchCancelled(int id, Point location) {
+    finishTouch(id, location, &TouchListener::onCancelled);
+}
+
+// The last event of a touch: each listener that claimed it hears it once and lets it go.
+void EventDispatcher::finishTouch(int id, Point location, TouchHandler TouchListener::*handler) {
     if (!enabled_) return;
     const Touch touch{id, location};
     guarded(dispatchDepth_, [&] {
         for (Entry* entry : touchOrder()) {
             if (!enabled_) break;
             if (entry->removed || !entry->claimed.erase(id)) continue;
-            if (entry->touch.onCancelled) entry->touch.onCancelled(touch);
+            if (entry->touch.*handler) (entry->touch.*handler)(touch);
         }
     });
     compact();

@@ -73,6 +73,9 @@ private:
     static std::vector<Entry*> ordered(const std::vector<std::unique_ptr<Entry>>& all);
     std::vector<Entry*> touchOrder() const;
     void compact();
+    using TouchHandler = std::function<void(const Touch&)>;
+    // The end or cancel of a touch, to each listener that claimed it.
+    void finishTouch(int id, Point location, TouchHandler TouchListener::*handler);
 
     std::vector<std::unique_ptr<Entry>> touch_;
     std::vector<std::unique_ptr<Entry>> keys_;
