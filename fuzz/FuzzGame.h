@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -19,15 +20,25 @@ namespace fuzzgame {
 
 inline constexpr int kInputsPerRuntime = 200;
 
-inline const std::filesystem::path& workFolder() {
-    static const std::filesystem::path folder = [] {
-        const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                                : std::filesystem::temp_directory_path();
-        std::filesystem::path made = base / ("quarvo-game-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(made);
-        return made;
-    }();
-    return folder;
+// The folder of this fuzzing process, in memory when the machine has /dev/shm (saves sync).
+inline std::filesystem::path workFolder() {
+    const std::filesystem::path base =
+        std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    return base / ("quarvo-game-fuzz-" + std::to_string(::getpid()));
+}
+
+// Nothing of a run stays behind in the machine's memory.
+inline void removeWorkFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(workFolder(), ec);
+}
+
+// An empty folder for the next input; the first call also arranges the clean-up.
+inline void emptyWorkFolder() {
+    static const bool cleanUpArranged = std::atexit(removeWorkFolder) == 0;
+    (void)cleanUpArranged;
+    removeWorkFolder();
+    std::filesystem::create_directories(workFolder());
 }
 
 inline std::string preferencesFile() { return (workFolder() / "preferences.json").string(); }
@@ -45,6 +56,7 @@ inline void startGame() {
         return;
     }
     stopGame();
+    if (!std::filesystem::exists(workFolder())) emptyWorkFolder();
     engine::setLogMuted(true);
     gameSettings().rankingBaseUrl = "http://127.0.0.1:9";
     engine::RuntimeConfig config;

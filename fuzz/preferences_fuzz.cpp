@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,16 +20,25 @@ namespace {
 
 using Values = std::map<std::string, engine::Preferences::Value>;
 
-// One folder per fuzzing process, in memory when the machine has /dev/shm (saves sync).
-const std::filesystem::path& workFolder() {
-    static const std::filesystem::path folder = [] {
-        const std::filesystem::path base =
-            std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-        std::filesystem::path made = base / ("quarvo-prefs-fuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(made);
-        return made;
-    }();
-    return folder;
+// The folder of this fuzzing process, in memory when the machine has /dev/shm (saves sync).
+std::filesystem::path workFolder() {
+    const std::filesystem::path base =
+        std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    return base / ("quarvo-prefs-fuzz-" + std::to_string(::getpid()));
+}
+
+// Nothing of a run stays behind in the machine's memory.
+void removeWorkFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(workFolder(), ec);
+}
+
+// An empty folder for the next input; the first call also arranges the clean-up.
+void emptyWorkFolder() {
+    static const bool cleanUpArranged = std::atexit(removeWorkFolder) == 0;
+    (void)cleanUpArranged;
+    removeWorkFolder();
+    std::filesystem::create_directories(workFolder());
 }
 
 std::string readAll(const std::filesystem::path& file) {
@@ -51,9 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool good = engine::Preferences::parse(text, parsed);
     if (!good) FUZZ_CHECK(parsed.empty());
 
-    std::error_code ec;
-    std::filesystem::remove_all(workFolder(), ec);
-    std::filesystem::create_directories(workFolder());
+    emptyWorkFolder();
     const std::filesystem::path file = workFolder() / "preferences.json";
     const std::filesystem::path aside = workFolder() / "preferences.json.corrupt";
     writeAll(file, text);

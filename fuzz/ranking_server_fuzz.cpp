@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -21,16 +22,25 @@
 
 namespace {
 
-// One store for the whole run, in memory when the machine has /dev/shm (writes sync).
+std::filesystem::path storeFile() {
+    const std::filesystem::path base =
+        std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    return base / ("quarvo-ranking-fuzz-" + std::to_string(::getpid()) + ".db");
+}
+
+void removeStore() {
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(storeFile().string() + suffix, ec);
+}
+
+// One store for the whole run, in memory when the machine has /dev/shm (writes sync);
+// it is removed at exit, after it was closed.
 ranking::RankingService& service() {
     static std::unique_ptr<ranking::SqliteRankingStore> store = [] {
-        const std::filesystem::path base =
-            std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-        const std::filesystem::path file = base / ("quarvo-ranking-fuzz-" + std::to_string(::getpid()) + ".db");
-        std::error_code ec;
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix, ec);
+        removeStore();
+        std::atexit(removeStore);
         std::string error;
-        auto opened = ranking::SqliteRankingStore::open(file.string(), error);
+        auto opened = ranking::SqliteRankingStore::open(storeFile().string(), error);
         FUZZ_CHECK(opened != nullptr);
         return opened;
     }();

@@ -39,9 +39,7 @@ T* runningLayer() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     fuzzgame::stopGame();
-    std::error_code ec;
-    std::filesystem::remove_all(fuzzgame::workFolder(), ec);
-    std::filesystem::create_directories(fuzzgame::workFolder());
+    fuzzgame::emptyWorkFolder();
     const std::string file = fuzzgame::preferencesFile();
     { std::ofstream(file, std::ios::binary) << bytes; }
     std::map<std::string, engine::Preferences::Value> parsed;
