@@ -104,10 +104,36 @@ inline std::string checkScoreLabel(const HelloWorld& board) {
     return {};
 }
 
+// Every block in play shows its own number.
+inline std::string checkNumbersShown(const HelloWorld& board) {
+    for (int i = 1; i <= kPoolSize; ++i) {
+        if (isParked(board, i)) continue;
+        if (board.blockLabel[i]->text() != std::to_string(board.blockNumber[i]))
+            return "block " + std::to_string(i) + " shows \"" + board.blockLabel[i]->text() + "\" for the number " +
+                   std::to_string(board.blockNumber[i]);
+    }
+    return {};
+}
+
+// A lifted block is the top block of the lane marked as lifted.
+inline std::string checkLift(const HelloWorld& board, const Occupancy& at) {
+    const int lane = board.liftedColumn;
+    if (lane == 0) return {};
+    if (lane < 1 || lane > kLanes) return "lifted lane out of range: " + std::to_string(lane);
+    int top = 0;
+    for (int row = kRows - 1; row >= 0 && at.cell[cellOf(lane, row)] != 0; --row) top = at.cell[cellOf(lane, row)];
+    if (top != board.liftedBlock)
+        return "lane " + std::to_string(lane) + " is lifted but block " + std::to_string(board.liftedBlock) +
+               " is not its top block";
+    return {};
+}
+
 // Everything that must hold once a turn has played out (or the game has just ended).
 inline std::string checkSettledBoard(const HelloWorld& board) {
     Occupancy at;
     if (std::string fault = readOccupancy(board, at); !fault.empty()) return fault;
+    if (std::string fault = checkNumbersShown(board); !fault.empty()) return fault;
+    if (std::string fault = checkLift(board, at); !fault.empty()) return fault;
     for (int lane = 1; lane <= kLanes; ++lane)
         if (at.header[lane] == 0) return "no block waits on the header of lane " + std::to_string(lane);
     if (std::string fault = checkLanes(board, at); !fault.empty()) return fault;

@@ -220,6 +220,9 @@ private:
             return "speed " + std::to_string(board_->speedFactor) + " after a touch from speed " + std::to_string(speedBefore);
 
         if (std::string fault = ledger_.observe(*board_); !fault.empty()) return fault;
+        // A touch that starts no turn leaves an open board as sound as it was (a lift included).
+        if (!busyBeforeEnd && !board_->boardBusy && !board_->gameOver)
+            if (std::string fault = soak::checkSettledBoard(*board_); !fault.empty()) return "after a touch: " + fault;
         return afterChange(busyBeforeEnd);
     }
 
