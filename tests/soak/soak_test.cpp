@@ -45,6 +45,8 @@ constexpr int kMaxTapsPerGame = 5000;
 constexpr int kMaxFailingGames = 3;
 // Games played in one run of the app before it is started anew.
 constexpr int kGamesPerSession = 5;
+// The title's stage buttons count from 1: Play, Ranking, More games.
+constexpr int kPlayButton = 1;
 
 int envNumber(const char* name, int fallback) {
     const char* text = std::getenv(name);
@@ -123,7 +125,7 @@ protected:
             if (!settle()) return "the way home never came to rest";
             auto* title = layerAs<FirstScene>();
             if (title == nullptr) return "home did not lead to the title";
-            tap(title->stageButton[1]->position());
+            tap(title->stageButton[kPlayButton]->position());
         }
         board_ = nullptr;
         if (!settle()) return "the way into a new game never came to rest";
