@@ -23,8 +23,4 @@ private:
     SDL_Window* window_;
 };
 
-// True for an http or https address with something after the scheme and no spaces or
-// control characters, the only kind of address the game hands to the browser.
-bool isWebAddress(const std::string& url);
-
 }  // namespace platform

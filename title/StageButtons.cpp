@@ -1,6 +1,4 @@
 // Play, Ranking and More games: a button fires only for a touch that begins and ends on it.
-#include <string_view>
-
 #include "app/SceneChange.h"
 #include "app/Scenes.h"
 #include "app/Settings.h"
@@ -13,16 +11,6 @@ constexpr engine::Color kPressedGrey{166, 166, 166};
 constexpr int kPlay = 1;
 constexpr int kRanking = 2;
 constexpr int kMoreGames = 3;
-
-// Only a plain web address leaves the app: the setting may come from the command line,
-// and whatever opens it outside must never be handed a file path or a command.
-bool isWebAddress(std::string_view url) {
-    const bool web = url.starts_with("https://") || url.starts_with("http://");
-    if (!web) return false;
-    for (unsigned char c : url)
-        if (c <= 0x20 || c == 0x7f) return false;
-    return true;
-}
 }  // namespace
 
 void FirstScene::StageTouch_Began() {
@@ -59,7 +47,8 @@ void FirstScene::StageTouch_End() {
 
 void FirstScene::openMoreGames() {
     const std::string& url = gameSettings().moreGamesUrl;
-    if (!isWebAddress(url)) {
+    // The setting may come from the command line: only a plain web address leaves the app.
+    if (!engine::isWebAddress(url)) {
         engine::log(kGameLogTag, "more games address is not a web address; not opened");
         return;
     }

@@ -30,7 +30,7 @@ TEST(DesktopSystemUi, OnlyWebAddressesAreOpened) {
         {"https://example.org/\n--flag", false},
         {"-https://example.org", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(platform::isWebAddress(c.url), c.opened) << c.url;
+    for (const Case& c : cases) EXPECT_EQ(engine::isWebAddress(c.url), c.opened) << c.url;
 }
 
 TEST(MixerAudio, PanAndGainBecomeChannelLevels) {

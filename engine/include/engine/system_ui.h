@@ -9,6 +9,10 @@
 
 namespace engine {
 
+// True for an http or https address with something after the scheme and no spaces or
+// control characters: the only kind of address the game ever hands to a browser.
+bool isWebAddress(const std::string& url);
+
 class SystemUi {
 public:
     virtual ~SystemUi() = default;
