@@ -57,21 +57,6 @@ protected:
     }
     RankingScene001* ranking() const { return layerAs<RankingScene001>(); }
 
-    // Steps frames until every request out has been answered and handled, no fade runs
-    // and nothing animates (bounded). The server answers on its own thread, so frames
-    // wait a moment for it while a request is out.
-    bool settleAll() {
-        auto& director = engine::director();
-        for (int round = 0; round < 20000; ++round) {
-            const bool waitingForServer = engine::httpClient().pending() > 0;
-            if (!waitingForServer && director.actions().finiteCount() == 0 && !director.transitioning())
-                return true;
-            if (waitingForServer) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            director.step(1.0f / 60.0f);
-        }
-        return false;
-    }
-
     // Steps single frames until `count` replies have been delivered or dropped (bounded).
     bool awaitReplies(std::size_t count) {
         auto& http = engine::httpClient();

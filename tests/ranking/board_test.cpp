@@ -87,7 +87,7 @@ TEST_F(RankingScreen, UnregisteredPlayerSeesOnlyTheNameEntry) {
     EXPECT_EQ(entry->keyCount, 36);
     EXPECT_NE(entry->homeButton, nullptr);
     EXPECT_TRUE(loadingHidden());
-    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(server().requests().empty());
     EXPECT_EQ(entry->lengthLabel->text(), "0");
     EXPECT_EQ(entry->lengthLabel->color(), kCountRed);
@@ -100,13 +100,13 @@ TEST_F(RankingScreen, OpensFromTheTitlesRankingButtonAndBackReturnsThere) {
     FirstScene* title = layerAs<FirstScene>();
     ASSERT_NE(title, nullptr);
     tap(title->stageButton[2]->position());
-    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(settle());
     ASSERT_NE(ranking(), nullptr);
     EXPECT_EQ(ranking()->nameLabels[1]->text(), "kim");
     EXPECT_EQ(ranking()->myRankLabel->text(), "1");
 
     back();
-    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(settle());
     EXPECT_EQ(ranking(), nullptr);
     EXPECT_NE(layerAs<FirstScene>(), nullptr);
 }
@@ -134,7 +134,7 @@ TEST_P(HomeButton, LeavesOnlyForATapThatBeginsAndEndsOnIt) {
     EXPECT_EQ(logged("홈"), c.leaves);
     EXPECT_EQ(entry->homeButton->color(), (engine::Color{127, 127, 127}));
     EXPECT_FALSE(entry->homePressed);
-    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(settle());
     EXPECT_EQ(ranking() == nullptr, c.leaves);
 }
 

@@ -102,7 +102,7 @@ protected:
         openRanking();
         typeName(name);
         tapOk();
-        ASSERT_TRUE(settleAll());
+        ASSERT_TRUE(settle());
     }
 
     std::unique_ptr<RealServer> real_;
@@ -136,7 +136,7 @@ TEST_F(EndToEnd, RegisteredNameShowsOnTheBoardWithItsRank) {
     // A later visit with a better score climbs to the top.
     rememberBestScore(10000);
     openRanking();
-    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(settle());
     board = ranking();
     EXPECT_EQ(board->nameLabels[1]->text(), "Tester42");
     EXPECT_EQ(board->scoreLabels[1]->text(), "10000");
@@ -154,7 +154,7 @@ TEST_F(EndToEnd, TakenNameIsRefusedAndCanBeEdited) {
 
     tapKey('x');
     tapOk();
-    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(settle());
     EXPECT_EQ(engine::Preferences(prefsFile()).getString(pref::kMyName), "Tester42x");
     ASSERT_NE(ranking(), nullptr);
     EXPECT_EQ(ranking()->myRankLabel->text(), "2");

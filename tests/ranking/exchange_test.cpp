@@ -28,7 +28,7 @@ TEST_P(NameCheckReplies, DecideWhatTheNameEntryDoesNext) {
     openRanking();
     typeName("hero");
     tapOk();
-    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(settle());
 
     auto checks = server().requestsTo(kNameCheckScript);
     ASSERT_EQ(checks.size(), 1u);
@@ -120,7 +120,7 @@ TEST_P(UploadReplies, DecideWhetherTheListIsLoaded) {
     server().reply(kInsertScript, c.reply);
     server().reply(kLoadScript, "kim 2048\n1");
     openRanking();
-    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(settle());
 
     auto uploads = server().requestsTo(kInsertScript);
     ASSERT_EQ(uploads.size(), 1u);
@@ -168,7 +168,7 @@ TEST_P(ListRank, FillsTheRowsAndPointsAtThePlayersRow) {
     openRanking();
     RankingScene001* board = ranking();
     const engine::Point markerBefore = board->myRowMarker->position();
-    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(settle());
 
     const char* names[] = {"", "kim", "lee", "park"};
     const char* scores[] = {"", "2048", "1024", "512"};
@@ -205,7 +205,7 @@ TEST_F(Exchanges, OverlongLinesAndTooManyRecordsAreCutNotOverrun) {
     list += "12";
     server().reply(kLoadScript, list);
     openRanking();
-    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(settle());
 
     RankingScene001* board = ranking();
     EXPECT_EQ(board->rankNames[1], std::string(255, 'n'));
@@ -224,7 +224,7 @@ TEST_F(Exchanges, OverlongNameCheckLineKeepsItsFirstCharacters) {
     openRanking();
     typeName("hero");
     tapOk();
-    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(logged(std::string(255, 'f')));
     EXPECT_TRUE(ranking()->requestPending);
 }
@@ -243,7 +243,7 @@ TEST_P(SavedNameInBody, CannotAddOrChangeAFormField) {
     const SavedNameCase& c = GetParam();
     rememberRegistration(c.savedName, 77);
     openRanking();
-    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(settle());
     for (const auto& request : server().requests()) EXPECT_EQ(request.body, c.body) << request.path;
     EXPECT_EQ(server().requests().size(), 2u);
 }
@@ -263,7 +263,7 @@ TEST_F(Exchanges, TypedNameGoesIntoTheNameCheckByteForByte) {
     typeName("aZ9!@#$^*~-[");
     EXPECT_EQ(typedName(), "aZ9!@#$^*~-[");
     tapOk();
-    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(settle());
     auto checks = server().requestsTo(kNameCheckScript);
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(checks[0].body, "UserName=aZ9!@#$^*~-[&UserScore=-5");
@@ -292,7 +292,7 @@ TEST_P(RefusedConnection, ShowsTheClientsErrorAndHidesTheOverlay) {
         typeName("hero");
         tapOk();
     }
-    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(settle());
 
     const auto& history = engine::httpClient().history();
     ASSERT_EQ(history.size(), 1u);
@@ -308,7 +308,7 @@ TEST_P(RefusedConnection, ShowsTheClientsErrorAndHidesTheOverlay) {
     if (!c.registered) {
         // The player may try again.
         tapOk();
-        ASSERT_TRUE(settleAll());
+        ASSERT_TRUE(settle());
         EXPECT_EQ(ui().messageBoxes().size(), 2u);
     }
 }
@@ -322,7 +322,7 @@ TEST_F(Exchanges, BrokenListReplyShowsTheErrorAndLeavesTheRowsEmpty) {
     rememberRegistration("kim", 3);
     server().breakReplies(kLoadScript);
     openRanking();
-    ASSERT_TRUE(settleAll());
+    ASSERT_TRUE(settle());
 
     const auto& history = engine::httpClient().history();
     ASSERT_EQ(history.size(), 2u);

@@ -229,7 +229,7 @@ TEST_P(OkButton, SendsOnlyAFullLengthNameTappedOnIt) {
     if (pulses) {
         engine::director().step(1.0f / 60.0f);
         EXPECT_GT(entry->hintLabel->scale(), 1.0f);
-        ASSERT_TRUE(settleAll());
+        ASSERT_TRUE(settle());
         EXPECT_FLOAT_EQ(entry->hintLabel->scale(), 1.0f);
     }
     EXPECT_EQ(typedName(), c.name);
