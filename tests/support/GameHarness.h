@@ -6,13 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <unistd.h>
 
 #include "app/QuarvoApp.h"
 #include "engine/engine.h"
+#include "headless/ScriptRunner.h"
 #include "state/SingleTon.h"
 
 class GameHarness : public ::testing::Test {
@@ -60,19 +59,10 @@ protected:
     void back() { engine::eventDispatcher().keyReleased(engine::KeyCode::Back); }
     void wait(float seconds) { engine::director().advance(seconds); }
     // Steps frames until no finite action runs, no fade runs and no request is out
-    // (at most `limit` simulated seconds). Returns false when it never settled. While a
-    // request is out the simulated clock does not run ahead of real time, so a reply from
-    // a server on loopback lands within the frames a real game would give it.
-    bool settle(float limit = 60.0f) {
-        auto& d = engine::director();
-        for (int frame = 0; frame < static_cast<int>(limit * 60.0f); ++frame) {
-            bool requestOut = engine::httpClient().pending() > 0;
-            if (d.actions().finiteCount() == 0 && !d.transitioning() && !requestOut) return true;
-            if (requestOut) std::this_thread::sleep_for(std::chrono::microseconds(16667));
-            d.step(1.0f / 60.0f);
-        }
-        return false;
-    }
+    // (at most `limit` simulated seconds), exactly as the headless mode's `settle` does:
+    // while a request is out the simulated clock does not run ahead of real time.
+    // Returns false when it never settled.
+    bool settle(float limit = 60.0f) { return headless::ScriptRunner().settle(limit); }
 
     // The first layer of the running scene, as the given type (null if it is another).
     template <class T>
