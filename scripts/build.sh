@@ -8,8 +8,12 @@ cores="$(nproc)"
 jobs="${QUARVO_JOBS:-$cores}"
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
+# ccache, when present, makes a second build folder (or a clean clone) cheap.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
 if [ ! -f "$dir/CMakeCache.txt" ]; then
-  cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
 fi
 if [ -f "$dir/build.ninja" ]; then
   cmake --build "$dir" -j"$jobs" -- -l"$cores"
