@@ -66,10 +66,12 @@ void HttpFront::installHandlers() {
     // catch-all route per method rather than a pre-routing hook.)
     auto serve = [this](const httplib::Request& request, httplib::Response& response) {
         handlingStarted = Clock::now();
-        Reply reply = service_.handleRequest({request.method, request.path, request.body});
+        Reply reply = service_.handleRequest(
+            {request.method, request.path, request.body, request.get_header_value("Origin")});
         response.status = reply.status;
         if (reply.status == 405) response.set_header("Allow", "POST");
-        response.set_content(reply.body, "text/plain; charset=utf-8");
+        for (const auto& [name, value] : reply.headers) response.set_header(name, value);
+        response.set_content(reply.body, reply.contentType);
     };
     const std::string anyPath = ".*";
     server_->Post(anyPath, serve);

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "server/Maintenance.h"
 #include "server/RankingStore.h"
@@ -32,6 +34,7 @@ struct Request {
     std::string method;  // "POST", "GET", ...
     std::string path;    // without the query
     std::string body;
+    std::string origin = {};  // the Origin header, empty when the client sent none
 };
 
 // The two form fields of a request, as far as they were sent and well-formed.
@@ -43,6 +46,9 @@ struct RequestFields {
 struct Reply {
     int status = 200;
     std::string body;
+    std::string contentType = "text/plain; charset=utf-8";
+    // Further headers for the HTTP front to send as they are (Allow, CORS, caching).
+    std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 // The body of a refused request on this path (also for refusals the HTTP layer makes
