@@ -1,12 +1,9 @@
 #include "app/QuarvoApp.h"
 
+#include "app/DesignSize.h"
 #include "app/Scenes.h"
 #include "engine/engine.h"
 #include "state/SingleTon.h"
-
-namespace {
-constexpr engine::Size kDesignSize{640.0f, 1136.0f};
-}
 
 QuarvoApp& nativeEntry() {
     engine::log("main", "native entry: creating the application");

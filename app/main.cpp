@@ -1,5 +1,5 @@
 // The quarvo program: the game in a desktop window, or with --headless the same game
-// with no window, driven by a script (see headless/LaunchOptions.h for the options).
+// with no window, driven by a script (see app/LaunchOptions.h for the options).
 #include <SDL.h>
 
 #include <cstdio>
@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "app/DesignSize.h"
+#include "app/LaunchOptions.h"
 #include "app/QuarvoApp.h"
 #include "board/AdmobWrapper.h"
 #include "engine/engine.h"
 #include "headless/HeadlessMode.h"
-#include "headless/LaunchOptions.h"
 #include "platform/DesktopJavaBridge.h"
 #include "platform/DesktopLoop.h"
 #include "platform/DesktopSystemUi.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr engine::Size kDesignShape{640.0f, 1136.0f};
 constexpr int kExitNoDisplay = 1;
 
 platform::SurfaceBits surfaceBits() {
@@ -30,9 +30,9 @@ platform::SurfaceBits surfaceBits() {
 
 // Starts the engine for a window: real sound, the desktop's message box and browser,
 // the screen taken from the window's drawable size at launch.
-void startWindowedGame(const headless::LaunchOptions& options, platform::DesktopWindow& window) {
+void startWindowedGame(const app::LaunchOptions& options, platform::DesktopWindow& window) {
     engine::RuntimeConfig config;
-    config.resourceDir = headless::findResourceDir(options.resourceDir);
+    config.resourceDir = app::findResourceDir(options.resourceDir);
     config.preferencesFile = options.prefsFile;
     config.randomSeed = options.seed;
     config.screen = window.drawableSize();
@@ -42,13 +42,13 @@ void startWindowedGame(const headless::LaunchOptions& options, platform::Desktop
     platform::registerDesktopJavaReceivers(engine::javaBridge(), kActivityClassPath);
 }
 
-int runWindowed(const headless::LaunchOptions& options) {
+int runWindowed(const app::LaunchOptions& options) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "quarvo: no display (%s); run with --headless to play without a window\n",
                      SDL_GetError());
         return kExitNoDisplay;
     }
-    auto window = platform::DesktopWindow::open(QuarvoApp::kViewName, kDesignShape, surfaceBits());
+    auto window = platform::DesktopWindow::open(QuarvoApp::kViewName, kDesignSize, surfaceBits());
     if (!window) {
         SDL_Quit();
         return kExitNoDisplay;
@@ -68,17 +68,17 @@ int runWindowed(const headless::LaunchOptions& options) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    headless::LaunchOptions options;
+    app::LaunchOptions options;
     std::string error;
-    if (!headless::parseLaunchOptions(args, options, error)) {
-        std::cerr << "quarvo: " << error << "\n" << headless::launchUsage();
+    if (!app::parseLaunchOptions(args, options, error)) {
+        std::cerr << "quarvo: " << error << "\n" << app::launchUsage();
         return headless::kExitBadScript;
     }
     if (options.help) {
-        std::cout << headless::launchUsage();
+        std::cout << app::launchUsage();
         return 0;
     }
-    headless::applySettingOverrides(options);
+    app::applySettingOverrides(options);
     if (options.headless) return headless::runHeadless(options, std::cerr);
     return runWindowed(options);
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "headless/LaunchOptions.h"
+#include "app/LaunchOptions.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     engine::Size screen{};
-    if (headless::parseScreenSize(text, screen)) checkScreen(screen);
+    if (app::parseScreenSize(text, screen)) checkScreen(screen);
 
     std::vector<std::string> args;
     std::size_t start = 0;
@@ -33,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     args.push_back(text.substr(start));
 
-    headless::LaunchOptions options;
+    app::LaunchOptions options;
     std::string error;
-    if (headless::parseLaunchOptions(args, options, error)) {
+    if (app::parseLaunchOptions(args, options, error)) {
         checkScreen(options.screen);
     } else {
         FUZZ_CHECK(!error.empty());

@@ -23,7 +23,7 @@ namespace {
 // bug report never touches the player's saved best score or settings.
 std::string scratchPreferences;
 
-std::string preferencesFor(const LaunchOptions& options) {
+std::string preferencesFor(const app::LaunchOptions& options) {
     if (!options.prefsFile.empty()) return options.prefsFile;
     auto file = std::filesystem::temp_directory_path() /
                 ("quarvo-headless-" + std::to_string(::getpid()) + "-preferences.json");
@@ -56,9 +56,9 @@ void reportScriptError(const std::string& source, const ScriptError& error, std:
 
 }  // namespace
 
-void startHeadlessGame(const LaunchOptions& options) {
+void startHeadlessGame(const app::LaunchOptions& options) {
     engine::RuntimeConfig config;
-    config.resourceDir = findResourceDir(options.resourceDir);
+    config.resourceDir = app::findResourceDir(options.resourceDir);
     config.preferencesFile = preferencesFor(options);
     config.randomSeed = options.seed;
     config.screen = options.screen;
@@ -77,7 +77,7 @@ void stopHeadlessGame() {
     }
 }
 
-int runHeadless(const LaunchOptions& options, std::ostream& err) {
+int runHeadless(const app::LaunchOptions& options, std::ostream& err) {
     std::vector<ScriptCommand> commands;
     if (options.script) {
         std::string text;

@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "headless/LaunchOptions.h"
+#include "app/LaunchOptions.h"
 
 namespace headless {
 
@@ -16,11 +16,11 @@ inline constexpr int kExitBadScript = 2;
 inline constexpr float kUnscriptedSeconds = 10.0f;
 
 // Runs the game headless. Errors go to `err`, with the script line they concern.
-int runHeadless(const LaunchOptions& options, std::ostream& err);
+int runHeadless(const app::LaunchOptions& options, std::ostream& err);
 
 // Starts the engine and the game as the headless mode does (the recording backends,
 // the desktop Java receiver, the launch). Stopped with stopHeadlessGame().
-void startHeadlessGame(const LaunchOptions& options);
+void startHeadlessGame(const app::LaunchOptions& options);
 void stopHeadlessGame();
 
 }  // namespace headless

@@ -8,15 +8,13 @@
 #include "app/Settings.h"
 #include "ranking/RankingScene.h"
 #include "ranking/ReplyParsing.h"
+#include "ranking/ScriptPaths.h"
 #include "state/PreferenceKeys.h"
 #include "state/SingleTon.h"
 
 namespace {
 
 constexpr const char* kMessageTitle = "Quarvo";
-constexpr const char* kNameCheckPath = "/Ranking/Quarvo_NameCheck.php";
-constexpr const char* kInsertPath = "/Ranking/Quarvo_insertRanking.php";
-constexpr const char* kLoadPath = "/Ranking/Quarvo_loadRanking.php";
 constexpr const char* kMaintenanceLine = "SeverChecking";
 
 void logResponseCode(const engine::HttpResponse& response) {
@@ -46,7 +44,7 @@ void RankingScene::reportFailedRequest(const char* exchangeTag, const engine::Ht
 // --- name check ---------------------------------------------------------------------
 
 void RankingScene::NameCheck_HttpRequest() {
-    postToServer(kNameCheckPath, &RankingScene::NameCheck_onHttpRequestCompleted);
+    postToServer(ranking::kNameCheckPath, &RankingScene::NameCheck_onHttpRequestCompleted);
 }
 
 void RankingScene::NameCheck_onHttpRequestCompleted(engine::HttpClient*, engine::HttpResponse* response) {
@@ -87,7 +85,7 @@ void RankingScene::NameCheck_onHttpRequestCompleted(engine::HttpClient*, engine:
 // --- score upload -------------------------------------------------------------------
 
 void RankingScene::Insert_HttpRequest() {
-    postToServer(kInsertPath, &RankingScene::Insert_onHttpRequestCompleted);
+    postToServer(ranking::kInsertRankingPath, &RankingScene::Insert_onHttpRequestCompleted);
 }
 
 void RankingScene::Insert_onHttpRequestCompleted(engine::HttpClient*, engine::HttpResponse* response) {
@@ -113,7 +111,7 @@ void RankingScene::Insert_onHttpRequestCompleted(engine::HttpClient*, engine::Ht
 // --- list download ------------------------------------------------------------------
 
 void RankingScene::Load_HttpRequest() {
-    postToServer(kLoadPath, &RankingScene::Load_onHttpRequestCompleted);
+    postToServer(ranking::kLoadRankingPath, &RankingScene::Load_onHttpRequestCompleted);
 }
 
 void RankingScene::Load_onHttpRequestCompleted(engine::HttpClient*, engine::HttpResponse* response) {

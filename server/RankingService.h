@@ -18,14 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "ranking/ScriptPaths.h"
 #include "server/Maintenance.h"
 #include "server/RankingStore.h"
 
 namespace ranking {
-
-inline constexpr const char* kNameCheckPath = "/Ranking/Quarvo_NameCheck.php";
-inline constexpr const char* kInsertRankingPath = "/Ranking/Quarvo_insertRanking.php";
-inline constexpr const char* kLoadRankingPath = "/Ranking/Quarvo_loadRanking.php";
 
 inline constexpr std::size_t kMaxBodyBytes = 1024;  // the game's bodies are under 50 bytes
 inline constexpr int kListLength = 20;               // rows on the game's ranking board

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Settings.h"
-#include "headless/LaunchOptions.h"
+#include "app/LaunchOptions.h"
 
 namespace platformtest {
 namespace {
@@ -10,9 +10,9 @@ namespace {
 using Args = std::vector<std::string>;
 
 TEST(LaunchOptions, ReadsEveryOption) {
-    headless::LaunchOptions o;
+    app::LaunchOptions o;
     std::string error;
-    ASSERT_TRUE(headless::parseLaunchOptions(
+    ASSERT_TRUE(app::parseLaunchOptions(
         {"--headless", "--screen", "1080x1920", "--prefs", "/tmp/p.json", "--seed", "4294967295", "--ranking-url",
          "http://127.0.0.1:9000/", "--more-games-url", "https://example.org/store", "--resources", "/tmp/res",
          "--script", "-"},
@@ -28,16 +28,16 @@ TEST(LaunchOptions, ReadsEveryOption) {
 
     // The addresses go into the game's settings; the server's paths bring their own slash.
     GameSettings saved = gameSettings();
-    headless::applySettingOverrides(o);
+    app::applySettingOverrides(o);
     EXPECT_EQ(gameSettings().rankingBaseUrl, "http://127.0.0.1:9000");
     EXPECT_EQ(gameSettings().moreGamesUrl, "https://example.org/store");
     gameSettings() = saved;
 }
 
 TEST(LaunchOptions, DefaultsSuitTheWindowedGame) {
-    headless::LaunchOptions o;
+    app::LaunchOptions o;
     std::string error;
-    ASSERT_TRUE(headless::parseLaunchOptions({}, o, error));
+    ASSERT_TRUE(app::parseLaunchOptions({}, o, error));
     EXPECT_FALSE(o.headless);
     EXPECT_EQ(o.screen.width, 640.0f);
     EXPECT_EQ(o.screen.height, 1136.0f);
@@ -67,9 +67,9 @@ TEST(LaunchOptions, RejectsBadArgumentsWithAMessage) {
         {{"--screen", "640x1136"}, "add --headless"},
     };
     for (const Case& c : cases) {
-        headless::LaunchOptions o;
+        app::LaunchOptions o;
         std::string error;
-        EXPECT_FALSE(headless::parseLaunchOptions(c.args, o, error)) << c.messagePart;
+        EXPECT_FALSE(app::parseLaunchOptions(c.args, o, error)) << c.messagePart;
         EXPECT_NE(error.find(c.messagePart), std::string::npos) << error;
     }
 }

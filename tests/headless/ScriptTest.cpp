@@ -118,7 +118,7 @@ TEST(HeadlessRun, ABadScriptLineExitsWithCodeTwoAndNamesTheLine) {
     std::string script = (dir / "bad.txt").string();
     std::ofstream(script) << "wait 0.1\n# fine so far\ntap 320\n";
 
-    headless::LaunchOptions options;
+    app::LaunchOptions options;
     options.headless = true;
     options.script = script;
     options.prefsFile = (dir / "prefs.json").string();

@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "app/DesignSize.h"
 #include "engine/geometry.h"
 
-namespace headless {
+namespace app {
 
 struct LaunchOptions {
     bool headless = false;
-    engine::Size screen{640.0f, 1136.0f};
+    engine::Size screen = kDesignSize;
     std::string prefsFile;     // empty: the per-user default
     std::uint32_t seed = 1;
     std::optional<std::string> rankingUrl;
@@ -44,4 +45,4 @@ std::string findResourceDir(const std::string& given);
 // Puts the address overrides into the game's settings.
 void applySettingOverrides(const LaunchOptions& options);
 
-}  // namespace headless
+}  // namespace app

@@ -36,7 +36,7 @@ protected:
     }
 
     void start(engine::Size screen) {
-        headless::LaunchOptions options;
+        app::LaunchOptions options;
         options.headless = true;
         options.screen = screen;
         options.prefsFile = (dir_ / "prefs.json").string();

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "PlatformFixture.h"
+#include "platform/PlatformFixture.h"
 #include "headless/ScriptRunner.h"
 
 namespace platformtest {

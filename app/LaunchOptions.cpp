@@ -1,4 +1,4 @@
-#include "headless/LaunchOptions.h"
+#include "app/LaunchOptions.h"
 
 #include <SDL.h>
 
@@ -7,7 +7,7 @@
 
 #include "app/Settings.h"
 
-namespace headless {
+namespace app {
 
 namespace {
 constexpr int kMaxScreenSide = 16384;
@@ -116,4 +116,4 @@ void applySettingOverrides(const LaunchOptions& options) {
     if (options.moreGamesUrl) gameSettings().moreGamesUrl = *options.moreGamesUrl;
 }
 
-}  // namespace headless
+}  // namespace app
