@@ -8,11 +8,10 @@
 
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "font_cache.h"
 
 namespace engine {
 namespace detail {
-void clearFontCache();  // text_label.cpp
-
 // Converts any surface to the one pixel layout renderers expect; frees the input.
 SDL_Surface* toRgba(SDL_Surface* surface) {
     if (!surface || surface->format->format == SDL_PIXELFORMAT_RGBA32) return surface;

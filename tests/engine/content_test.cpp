@@ -80,9 +80,40 @@ TEST_F(Content, ALabelMeasuresItsTextAndRedrawsAfterChanges) {
     EXPECT_EQ(label->bitmap(), nullptr);
 }
 
+// Outlined and plain labels of one font and size, made in turns as a merge's score
+// pop-up and the block numbers are: each kind keeps its own size and pixels.
+TEST_F(Content, PlainAndOutlinedLabelsOfOneFontDoNotChangeEachOther) {
+    if (!hasFont_) GTEST_SKIP() << "the game font has not been built";
+    auto pixelsOf = [](const engine::TextLabel& label) {
+        const SDL_Surface* s = label.bitmap()->surface();
+        const auto* bytes = static_cast<const unsigned char*>(s->pixels);
+        return std::string(bytes, bytes + s->pitch * s->h);
+    };
+    auto plain = engine::TextLabel::make("+128", "fonts/arial.ttf", 32);
+    auto outlined = engine::TextLabel::make("+128", "fonts/arial.ttf", 32);
+    outlined->setOutline(engine::kBlack, 2);
+    ASSERT_NE(plain->bitmap(), nullptr);
+    ASSERT_NE(outlined->bitmap(), nullptr);
+    EXPECT_GT(outlined->contentSize().width, plain->contentSize().width);
+    EXPECT_GT(outlined->contentSize().height, plain->contentSize().height);
+
+    auto plainAgain = engine::TextLabel::make("+128", "fonts/arial.ttf", 32);
+    auto outlinedAgain = engine::TextLabel::make("+128", "fonts/arial.ttf", 32);
+    outlinedAgain->setOutline(engine::kBlack, 2);
+    EXPECT_EQ(plainAgain->contentSize(), plain->contentSize());
+    EXPECT_EQ(outlinedAgain->contentSize(), outlined->contentSize());
+    EXPECT_EQ(pixelsOf(*plainAgain), pixelsOf(*plain));
+    EXPECT_EQ(pixelsOf(*outlinedAgain), pixelsOf(*outlined));
+
+    outlinedAgain->setOutline(engine::kBlack, 0);  // the outline taken off again
+    EXPECT_EQ(outlinedAgain->contentSize(), plain->contentSize());
+    EXPECT_EQ(pixelsOf(*outlinedAgain), pixelsOf(*plain));
+}
+
 TEST_F(Content, ALabelWithoutItsFontIsEmptyAndReportedOnce) {
     auto label = engine::TextLabel::make("Score", "fonts/missing.ttf", 30);
     auto again = engine::TextLabel::make("Best", "fonts/missing.ttf", 30);
+    again->setOutline(engine::kBlack, 1);
     EXPECT_EQ(label->contentSize(), (Size{0, 0}));
     EXPECT_EQ(label->bitmap(), nullptr);
     EXPECT_EQ(logLinesMentioning("missing.ttf"), 1);

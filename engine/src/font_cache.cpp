@@ -1,0 +1,91 @@
+// One open font per (file, size, outline), closed before the font renderer stops.
+#include "font_cache.h"
+
+#include <SDL_ttf.h>
+
+#include <compare>
+#include <map>
+#include <memory>
+
+#include "engine/log.h"
+#include "engine/runtime.h"
+
+namespace engine::detail {
+
+namespace {
+struct FontCloser {
+    void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
+};
+using FontHandle = std::unique_ptr<TTF_Font, FontCloser>;
+
+struct FontKey {
+    std::string file;
+    int points = 0;
+    int outline = 0;
+    auto operator<=>(const FontKey&) const = default;
+};
+
+class FontCache {
+public:
+    FontCache() = default;
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+    ~FontCache() { clear(); }
+
+    TTF_Font* font(const FontKey& key) {
+        if (auto found = fonts_.find(key); found != fonts_.end()) return found->second.get();
+        // An outlined font is only tried once the plain one opened: a missing file is
+        // reported once, whatever outlines its labels ask for.
+        if (key.outline > 0 && !font({key.file, key.points, 0})) return nullptr;
+        if (!startRenderer()) return nullptr;
+        // Null entries remember fonts that could not be opened, so each is reported only once.
+        FontHandle& entry = fonts_[key];
+        entry = open(key);
+        return entry.get();
+    }
+
+    void clear() {
+        fonts_.clear();  // every font goes before the renderer that made it
+        if (startedRenderer_) TTF_Quit();
+        startedRenderer_ = false;
+    }
+
+private:
+    bool startRenderer() {
+        if (TTF_WasInit()) return true;
+        if (TTF_Init() != 0) {
+            log("engine", "cannot start the font renderer: %s", TTF_GetError());
+            return false;
+        }
+        startedRenderer_ = true;
+        return true;
+    }
+
+    static FontHandle open(const FontKey& key) {
+        const std::string path = runtimeStarted() ? resourcePath(key.file) : key.file;
+        FontHandle font(TTF_OpenFont(path.c_str(), key.points));
+        if (!font) {
+            log("engine", "cannot open font %s: %s", path.c_str(), TTF_GetError());
+            return font;
+        }
+        if (key.outline > 0) TTF_SetFontOutline(font.get(), key.outline);
+        return font;
+    }
+
+    std::map<FontKey, FontHandle> fonts_;
+    bool startedRenderer_ = false;
+};
+
+FontCache& fontCache() {
+    static FontCache cache;
+    return cache;
+}
+}  // namespace
+
+TTF_Font* cachedFont(const std::string& file, int points, int outline) {
+    return fontCache().font({file, points, outline > 0 ? outline : 0});
+}
+
+void clearFontCache() { fontCache().clear(); }
+
+}  // namespace engine::detail
