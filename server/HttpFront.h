@@ -1,25 +1,27 @@
-// The HTTP side of the server: a thread-pool HTTP server that hands every request to
-// the RankingService and writes one log line per request.
+// The HTTP side of the server: a fixed number of socket threads serve every connection
+// without blocking (Boost.Beast on Boost.Asio), a small pool of handler threads runs the
+// requests, and one log line is written per request. Limits: HttpLimits.h.
 #pragma once
 
-#include <functional>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <atomic>
 #include <memory>
 #include <string>
 
-#include "server/RankingService.h"
-
-namespace httplib {
-class Server;
-}
+#include "server/HttpLimits.h"
+#include "server/HttpSession.h"
 
 namespace ranking {
 
-using LogSink = std::function<void(const std::string& line)>;
-
 class HttpFront {
 public:
-    // The service must outlive the front. An empty sink logs nothing.
-    HttpFront(const RankingService& service, int threads, LogSink log);
+    // Every request, whatever its method and path, goes to `handler`, which must outlive
+    // the front. An empty sink logs nothing.
+    HttpFront(RequestHandler handler, FrontSettings settings, LogSink log);
     ~HttpFront();
     HttpFront(const HttpFront&) = delete;
     HttpFront& operator=(const HttpFront&) = delete;
@@ -31,15 +33,22 @@ public:
     // Safe from any thread; makes run() return.
     void stop();
     // True while run() accepts connections.
-    bool running() const;
+    bool running() const { return running_; }
 
 private:
-    void installHandlers();
+    void acceptNext();
+    void refuseConnection(boost::asio::ip::tcp::socket socket);
+    void trimMemoryLater();
 
-    const RankingService& service_;
-    LogSink log_;
-    std::unique_ptr<httplib::Server> server_;
-    int listeningSocket_ = -1;
+    // Declared first: connections still queued in the I/O context at destruction use it.
+    FrontShared shared_;
+    boost::asio::thread_pool handlerThreads_;
+    boost::asio::io_context io_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    boost::asio::steady_timer acceptPause_;
+    boost::asio::steady_timer trimTimer_;
+    long closedAtLastTrim_ = 0;
+    std::atomic<bool> running_{false};
 };
 
 }  // namespace ranking

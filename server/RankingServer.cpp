@@ -1,11 +1,39 @@
 #include "server/RankingServer.h"
 
+#include <algorithm>
+
+#include "server/OpenFileLimit.h"
+
 namespace ranking {
+
+namespace {
+
+// Descriptors the server needs besides connections: the database, its journal, the
+// listening socket, the I/O context's own.
+constexpr long kReservedDescriptors = 64;
+
+FrontSettings frontSettings(const ServerOptions& options) {
+    FrontSettings settings;
+    settings.ioThreads = options.threads;
+    settings.handlerThreads = options.handlerThreads;
+    settings.maxConnections = options.maxConnections;
+    long openFiles = raiseOpenFileLimit();
+    if (openFiles > 0) {
+        long room = std::max(1L, openFiles - kReservedDescriptors);
+        settings.maxConnections = static_cast<int>(std::min<long>(settings.maxConnections, room));
+    }
+    settings.idleTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
+    settings.requestTimeout = std::chrono::seconds(options.requestTimeoutSeconds);
+    return settings;
+}
+
+}  // namespace
 
 RankingServer::RankingServer(std::unique_ptr<SqliteRankingStore> store, const ServerOptions& options, LogSink log)
     : store_(std::move(store)),
       service_(*store_, options.maintenance),
-      front_(std::make_unique<HttpFront>(service_, options.threads, std::move(log))) {}
+      front_(std::make_unique<HttpFront>([this](const Request& request) { return service_.handleRequest(request); },
+                                         frontSettings(options), std::move(log))) {}
 
 std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options, LogSink log, std::string& error) {
     auto store = SqliteRankingStore::open(options.database, error);

@@ -1,13 +1,18 @@
 #include "server/ServerOptions.h"
 
 #include <charconv>
+#include <algorithm>
 #include <optional>
+#include <thread>
 
 namespace ranking {
 
 namespace {
 
 constexpr int kMaxThreads = 256;
+constexpr int kMaxHandlerThreads = 1024;
+constexpr int kMaxConnections = 1'000'000;
+constexpr int kMaxTimeoutSeconds = 3600;
 
 std::optional<int> parseWholeNumber(const std::string& text, int low, int high) {
     int value = 0;
@@ -37,6 +42,22 @@ bool applyValue(ServerOptions& options, const std::string& name, const std::stri
         auto threads = parseWholeNumber(value, 1, kMaxThreads);
         if (!threads) return refuse(error, "--threads needs a number from 1 to 256");
         options.threads = *threads;
+    } else if (name == "--handler-threads") {
+        auto threads = parseWholeNumber(value, 1, kMaxHandlerThreads);
+        if (!threads) return refuse(error, "--handler-threads needs a number from 1 to 1024");
+        options.handlerThreads = *threads;
+    } else if (name == "--max-connections") {
+        auto connections = parseWholeNumber(value, 1, kMaxConnections);
+        if (!connections) return refuse(error, "--max-connections needs a number from 1 to 1000000");
+        options.maxConnections = *connections;
+    } else if (name == "--idle-timeout") {
+        auto seconds = parseWholeNumber(value, 1, kMaxTimeoutSeconds);
+        if (!seconds) return refuse(error, "--idle-timeout needs a number of seconds from 1 to 3600");
+        options.idleTimeoutSeconds = *seconds;
+    } else if (name == "--request-timeout") {
+        auto seconds = parseWholeNumber(value, 1, kMaxTimeoutSeconds);
+        if (!seconds) return refuse(error, "--request-timeout needs a number of seconds from 1 to 3600");
+        options.requestTimeoutSeconds = *seconds;
     } else if (name == "--maintenance-message") {
         options.maintenance.message = value;
     } else if (name == "--maintenance-file") {
@@ -48,8 +69,9 @@ bool applyValue(ServerOptions& options, const std::string& name, const std::stri
 }
 
 bool takesValue(const std::string& name) {
-    for (const char* option : {"--address", "--port", "--database", "--threads", "--maintenance-message",
-                               "--maintenance-file"}) {
+    for (const char* option : {"--address", "--port", "--database", "--threads", "--handler-threads",
+                               "--max-connections", "--idle-timeout", "--request-timeout",
+                               "--maintenance-message", "--maintenance-file"}) {
         if (name == option) return true;
     }
     return false;
@@ -66,6 +88,11 @@ void applySwitch(ParsedOptions& parsed, const std::string& name) {
 }
 
 }  // namespace
+
+int defaultThreads() {
+    int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, kMaxThreads);
+}
 
 ParsedOptions parseServerOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
@@ -103,7 +130,16 @@ std::string usageText(const std::string& program) {
            "  --address ADDR             listen address (default 127.0.0.1)\n"
            "  --port N                   listen port (default 8088; 0 picks a free port)\n"
            "  --database FILE            SQLite database file (default quarvo_ranking.db)\n"
-           "  --threads N                request worker threads, 1 to 256 (default 16)\n"
+           "  --threads N                socket threads, 1 to 256 (default: the number of cores)\n"
+           "  --handler-threads N        threads that run requests against the database,\n"
+           "                             1 to 1024 (default 32)\n"
+           "  --max-connections N        open connections at most; more are answered 503\n"
+           "                             and closed (default 20000, and never more than\n"
+           "                             the open-file limit allows)\n"
+           "  --idle-timeout SECONDS     close a connection that sends nothing this long\n"
+           "                             (default 5)\n"
+           "  --request-timeout SECONDS  time for a whole request, first byte to last, and\n"
+           "                             for writing its reply (default 10)\n"
            "  --maintenance              start in maintenance: name checks and uploads\n"
            "                             answer the maintenance message\n"
            "  --maintenance-message TEXT the message shown to players in maintenance\n"

@@ -8,11 +8,18 @@
 
 namespace ranking {
 
+// The number of cores (at least 1, at most 256).
+int defaultThreads();
+
 struct ServerOptions {
     std::string address = "127.0.0.1";  // loopback unless the operator opens it up
     int port = 8088;                    // the game's default ranking address; 0: any free port
     std::string database = "quarvo_ranking.db";
-    int threads = 16;                   // request workers
+    int threads = defaultThreads();     // socket threads: the number of cores
+    int handlerThreads = 32;            // threads that run requests against the store
+    int maxConnections = 20000;         // open connections; more are refused (503)
+    int idleTimeoutSeconds = 5;         // a connection that sends nothing is closed
+    int requestTimeoutSeconds = 10;     // from a request's first byte to its last
     bool logRequests = true;
     MaintenanceSettings maintenance;
 };
