@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <string>
 
 namespace ranking {
@@ -9,7 +10,8 @@ namespace ranking {
 namespace {
 
 // reached_at: when the best score was first reached (microseconds since the epoch,
-// unique across the table). The index serves both the top list and the rank count.
+// unique across the table). The index keeps the board order in the file as well, for
+// tools that read it.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS players ("
     "  name TEXT PRIMARY KEY NOT NULL,"
@@ -22,15 +24,8 @@ constexpr const char* kInsertPlayer =
 constexpr const char* kRaiseScore =
     "UPDATE players SET score = ?2, reached_at = ?3 WHERE name = ?1 AND score < ?2";
 constexpr const char* kFindPlayer = "SELECT 1 FROM players WHERE name = ?1";
-constexpr const char* kLatestStamp = "SELECT COALESCE(MAX(reached_at), 0) FROM players";
-constexpr const char* kTopScores =
-    "SELECT name, score FROM players ORDER BY score DESC, reached_at ASC LIMIT ?1";
-// One statement, so the count is taken on one snapshot; each half is an index range.
-constexpr const char* kRankOf =
-    "SELECT 1"
-    " + (SELECT COUNT(*) FROM players WHERE score > me.score)"
-    " + (SELECT COUNT(*) FROM players WHERE score = me.score AND reached_at < me.reached_at)"
-    " FROM players AS me WHERE me.name = ?1";
+constexpr const char* kAllPlayers = "SELECT name, score, reached_at FROM players";
+constexpr const char* kCountPlayers = "SELECT COUNT(*) FROM players";
 
 constexpr int kBusyTimeoutMs = 5000;
 
@@ -55,108 +50,142 @@ std::int64_t systemMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(now).count();
 }
 
-// A read connection borrowed for one operation and returned to the pool afterwards.
-class SqliteRankingStore::ReaderLease {
-public:
-    explicit ReaderLease(SqliteRankingStore& store) : store_(store) {
-        {
-            std::lock_guard<std::mutex> lock(store_.readersMutex_);
-            if (!store_.idleReaders_.empty()) {
-                connection_ = std::move(store_.idleReaders_.back());
-                store_.idleReaders_.pop_back();
-            }
-        }
-        if (!connection_) connection_ = openReader();
-    }
-    ~ReaderLease() {
-        if (!connection_) return;
-        std::lock_guard<std::mutex> lock(store_.readersMutex_);
-        store_.idleReaders_.push_back(std::move(connection_));
-    }
-    ReaderLease(const ReaderLease&) = delete;
-    ReaderLease& operator=(const ReaderLease&) = delete;
-
-    SqliteConnection* get() { return connection_.get(); }
-
-private:
-    std::unique_ptr<SqliteConnection> openReader() {
-        std::string error;
-        auto connection = SqliteConnection::open(store_.path_, error);
-        if (!connection || !configureConnection(*connection) || !connection->execute("PRAGMA query_only = 1")) {
-            return nullptr;
-        }
-        return connection;
-    }
-
-    SqliteRankingStore& store_;
-    std::unique_ptr<SqliteConnection> connection_;
-};
-
 std::unique_ptr<SqliteRankingStore> SqliteRankingStore::open(const std::string& path, std::string& error,
                                                              MicrosecondClock clock) {
+    auto lock = FileLock::acquire(lockPathFor(path), error);
+    if (!lock) return nullptr;
     auto writer = SqliteConnection::open(path, error);
     if (!writer) return nullptr;
     if (!configureConnection(*writer) || !switchToWal(*writer) || !writer->execute(kSchema)) {
         error = writer->lastError();
         return nullptr;
     }
-    Query latest(writer->statement(kLatestStamp));
-    if (!latest.nextRow()) {
-        error = writer->lastError();
+    auto store = std::make_unique<SqliteRankingStore>(std::move(lock), std::move(writer), std::move(clock));
+    if (!store->loadBoard()) {
+        error = store->writer_->lastError();
         return nullptr;
     }
-    std::int64_t lastStamp = latest.integerColumn(0);
-    return std::make_unique<SqliteRankingStore>(path, std::move(writer), lastStamp, std::move(clock));
+    return store;
 }
 
-SqliteRankingStore::SqliteRankingStore(std::string path, std::unique_ptr<SqliteConnection> writer,
-                                       std::int64_t lastStamp, MicrosecondClock clock)
-    : path_(std::move(path)), writer_(std::move(writer)), lastStamp_(lastStamp), clock_(std::move(clock)) {}
+SqliteRankingStore::SqliteRankingStore(std::unique_ptr<FileLock> lock, std::unique_ptr<SqliteConnection> writer,
+                                       MicrosecondClock clock)
+    : lock_(std::move(lock)),
+      writer_(std::move(writer)),
+      clock_(std::move(clock)),
+      writes_([this](const std::vector<PendingWrite*>& batch) { commitBatch(batch); }) {}
+
+bool SqliteRankingStore::loadBoard() {
+    std::unique_lock<std::shared_mutex> lock(indexMutex_);
+    {
+        Query count(writer_->statement(kCountPlayers));
+        if (!count.nextRow()) return false;
+        index_.reserve(static_cast<std::size_t>(count.integerColumn(0)));
+    }
+    Query all(writer_->statement(kAllPlayers));
+    while (all.nextRow()) {
+        std::int64_t reachedAt = all.integerColumn(2);
+        index_.place(all.textColumn(0), all.integerColumn(1), reachedAt);
+        lastStamp_ = std::max(lastStamp_, reachedAt);
+    }
+    return !all.failed();
+}
 
 std::int64_t SqliteRankingStore::nextStamp() {
     lastStamp_ = std::max(clock_(), lastStamp_ + 1);
     return lastStamp_;
 }
 
+// A name the board holds is taken, and a score not above the best changes nothing:
+// both are answered from memory, without waiting for a commit.
 RegisterResult SqliteRankingStore::registerName(const std::string& name) {
-    std::lock_guard<std::mutex> lock(writerMutex_);
-    Query insert(writer_->statement(kInsertPlayer));
-    if (!insert.bind(1, name).bind(2, nextStamp()).run()) return RegisterResult::StoreError;
-    return writer_->changes() == 1 ? RegisterResult::Registered : RegisterResult::NameTaken;
+    {
+        std::shared_lock<std::shared_mutex> lock(indexMutex_);
+        if (index_.scoreOf(name)) return RegisterResult::NameTaken;
+    }
+    PendingWrite write;
+    write.kind = PendingWrite::Kind::Register;
+    write.name = name;
+    writes_.write(write);
+    return write.registered;
 }
 
 SubmitResult SqliteRankingStore::submitScore(const std::string& name, std::int64_t score) {
-    std::lock_guard<std::mutex> lock(writerMutex_);
     {
-        Query raise(writer_->statement(kRaiseScore));
-        if (!raise.bind(1, name).bind(2, score).bind(3, nextStamp()).run()) return SubmitResult::StoreError;
+        std::shared_lock<std::shared_mutex> lock(indexMutex_);
+        std::optional<std::int64_t> best = index_.scoreOf(name);
+        if (!best) return SubmitResult::UnknownName;
+        if (*best >= score) return SubmitResult::Kept;
     }
-    if (writer_->changes() == 1) return SubmitResult::Raised;
-    Query find(writer_->statement(kFindPlayer));
-    if (!find.bind(1, name).ok()) return SubmitResult::StoreError;
-    if (find.nextRow()) return SubmitResult::Kept;
-    return find.failed() ? SubmitResult::StoreError : SubmitResult::UnknownName;
+    PendingWrite write;
+    write.kind = PendingWrite::Kind::Raise;
+    write.name = name;
+    write.score = score;
+    writes_.write(write);
+    return write.submitted;
 }
 
 std::optional<std::vector<RankedPlayer>> SqliteRankingStore::topScores(int limit) {
-    ReaderLease reader(*this);
-    if (!reader.get()) return std::nullopt;
-    Query top(reader.get()->statement(kTopScores));
-    top.bind(1, static_cast<std::int64_t>(limit));
-    std::vector<RankedPlayer> players;
-    while (top.nextRow()) players.push_back({top.textColumn(0), top.integerColumn(1)});
-    if (top.failed()) return std::nullopt;
-    return players;
+    std::shared_lock<std::shared_mutex> lock(indexMutex_);
+    return index_.top(limit);
 }
 
 std::optional<int> SqliteRankingStore::rankOf(const std::string& name) {
-    ReaderLease reader(*this);
-    if (!reader.get()) return std::nullopt;
-    Query rank(reader.get()->statement(kRankOf));
-    rank.bind(1, name);
-    if (rank.nextRow()) return static_cast<int>(rank.integerColumn(0));
-    if (rank.failed()) return std::nullopt;
-    return 0;
+    std::shared_lock<std::shared_mutex> lock(indexMutex_);
+    return index_.rankOf(name);
+}
+
+// One transaction for the whole batch; the board learns of the writes only once the
+// commit (and its sync) succeeded, and then before any writer is answered.
+void SqliteRankingStore::commitBatch(const std::vector<PendingWrite*>& batch) {
+    if (!writer_->execute("BEGIN IMMEDIATE")) return failBatch(batch);
+    for (PendingWrite* write : batch) {
+        if (!applyWrite(*write)) {
+            writer_->execute("ROLLBACK");
+            return failBatch(batch);
+        }
+    }
+    if (!writer_->execute("COMMIT")) {
+        writer_->execute("ROLLBACK");
+        return failBatch(batch);
+    }
+    std::unique_lock<std::shared_mutex> lock(indexMutex_);
+    for (const PendingWrite* write : batch) {
+        if (write->registered == RegisterResult::Registered) index_.place(write->name, 0, write->reachedAt);
+        if (write->submitted == SubmitResult::Raised) index_.place(write->name, write->score, write->reachedAt);
+    }
+}
+
+// Runs one write inside the batch's transaction; false when the database failed.
+bool SqliteRankingStore::applyWrite(PendingWrite& write) {
+    write.reachedAt = nextStamp();
+    if (write.kind == PendingWrite::Kind::Register) {
+        Query insert(writer_->statement(kInsertPlayer));
+        if (!insert.bind(1, write.name).bind(2, write.reachedAt).run()) return false;
+        write.registered = writer_->changes() == 1 ? RegisterResult::Registered : RegisterResult::NameTaken;
+        return true;
+    }
+    {
+        Query raise(writer_->statement(kRaiseScore));
+        if (!raise.bind(1, write.name).bind(2, write.score).bind(3, write.reachedAt).run()) return false;
+    }
+    if (writer_->changes() == 1) {
+        write.submitted = SubmitResult::Raised;
+        return true;
+    }
+    Query find(writer_->statement(kFindPlayer));
+    if (!find.bind(1, write.name).ok()) return false;
+    bool found = find.nextRow();
+    if (find.failed()) return false;
+    write.submitted = found ? SubmitResult::Kept : SubmitResult::UnknownName;
+    return true;
+}
+
+void SqliteRankingStore::failBatch(const std::vector<PendingWrite*>& batch) {
+    for (PendingWrite* write : batch) {
+        write->registered = RegisterResult::StoreError;
+        write->submitted = SubmitResult::StoreError;
+    }
 }
 
 }  // namespace ranking

@@ -1,20 +1,24 @@
-// The ranking in one SQLite file.
+// The ranking in one SQLite file, with the board order kept in memory.
 //
 // WAL mode with synchronous=FULL: a write returns only after its commit reached the
-// disk, so a server killed at any moment restarts with every answered write. One
-// writer connection behind a mutex does every write (each a single-statement
-// transaction); reads lease connections of their own, which WAL lets run beside the
-// writer.
+// disk, so a server killed at any moment restarts with every answered write. Writes
+// that arrive together share one transaction and one sync (WriteQueue.h). The list
+// and every rank are read from an in-memory index (RankIndex.h), built from the file at
+// start and updated after each commit; one process owns the file (a lock next to it),
+// so the index never falls behind it.
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
+#include "server/FileLock.h"
+#include "server/RankIndex.h"
 #include "server/RankingStore.h"
 #include "server/SqliteConnection.h"
+#include "server/WriteQueue.h"
 
 namespace ranking {
 
@@ -24,8 +28,8 @@ std::int64_t systemMicroseconds();
 
 class SqliteRankingStore final : public RankingStore {
 public:
-    // Opens or creates the database file and its table; nothing on failure, with the
-    // reason in `error`.
+    // Opens or creates the database file and its table and loads the board; nothing on
+    // failure (the file is held by another server, or unusable), with the reason in `error`.
     static std::unique_ptr<SqliteRankingStore> open(const std::string& path, std::string& error,
                                                     MicrosecondClock clock = systemMicroseconds);
 
@@ -34,27 +38,33 @@ public:
     std::optional<std::vector<RankedPlayer>> topScores(int limit) override;
     std::optional<int> rankOf(const std::string& name) override;
 
+    // The file that keeps a second server off this database.
+    static std::string lockPathFor(const std::string& databasePath) { return databasePath + ".lock"; }
+
     // Use open().
-    SqliteRankingStore(std::string path, std::unique_ptr<SqliteConnection> writer, std::int64_t lastStamp,
+    SqliteRankingStore(std::unique_ptr<FileLock> lock, std::unique_ptr<SqliteConnection> writer,
                        MicrosecondClock clock);
 
 private:
-    class ReaderLease;
-
     // The time a score is reached, in microseconds since the epoch, made strictly
     // increasing so two players can never tie on it, even when the clock stands still
-    // or is set back. Called under writerMutex_.
+    // or is set back. Called on the commit thread only.
     std::int64_t nextStamp();
-    bool writerKnowsName(const std::string& name);
+    // Reads every player into the board, and the latest reach time; false on failure.
+    bool loadBoard();
+    void commitBatch(const std::vector<PendingWrite*>& batch);
+    bool applyWrite(PendingWrite& write);
+    void failBatch(const std::vector<PendingWrite*>& batch);
 
-    std::string path_;
-    std::mutex writerMutex_;
-    std::unique_ptr<SqliteConnection> writer_;
-    std::int64_t lastStamp_;
+    std::unique_ptr<FileLock> lock_;
+    std::unique_ptr<SqliteConnection> writer_;  // used by the commit thread only
+    std::int64_t lastStamp_ = 0;
     MicrosecondClock clock_;
 
-    std::mutex readersMutex_;
-    std::vector<std::unique_ptr<SqliteConnection>> idleReaders_;
+    mutable std::shared_mutex indexMutex_;
+    RankIndex index_;
+
+    WriteQueue writes_;  // last: its thread stops before the rest goes
 };
 
 }  // namespace ranking

@@ -1,6 +1,15 @@
 // A server killed at any moment comes back with every write it had answered.
 #include "RankingServerFixture.h"
 
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "server/SqliteConnection.h"
+
 namespace {
 
 TEST_F(RankingServerTest, AnsweredWritesSurviveAKill) {
@@ -28,6 +37,74 @@ TEST_F(RankingServerTest, DatabaseIsKeptAcrossCleanRestarts) {
     server_.stop(SIGTERM);
     startServer();
     EXPECT_EQ(list("kim1").body, "kim1 64\n1");
+}
+
+// What one writer was told: registered or not, and the last score answered "ok".
+struct Acknowledged {
+    bool registered = false;
+    long long score = -1;
+};
+
+// 64 players register and raise their scores at once while the server is killed at a
+// random moment: every answered registration and score is in the file afterwards, and
+// the file is sound.
+TEST_F(RankingServerTest, AnsweredWritesFromManyPlayersSurviveKillsAtAnyMoment) {
+    constexpr int kWriters = 64;
+    std::mt19937 random(2024);
+    for (int run = 0; run < 4; ++run) {
+        startServer();
+        std::vector<Acknowledged> acknowledged(kWriters);
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            writers.emplace_back([this, w, run, &acknowledged, &stop] {
+                std::string name = "r" + std::to_string(run) + "w" + std::to_string(100 + w);
+                if (nameCheck(name).body != "success") return;
+                acknowledged[w].registered = true;
+                for (long long score = 1; !stop; ++score) {
+                    if (upload(name, score).body != "ok") return;
+                    acknowledged[w].score = score;
+                }
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 400));
+        server_.stop(SIGKILL);
+        stop = true;
+        for (auto& writer : writers) writer.join();
+
+        std::string error;
+        auto file = ranking::SqliteConnection::open(databasePath(), error);
+        ASSERT_TRUE(file) << error;
+        ranking::Query check(file->statement("PRAGMA integrity_check"));
+        ASSERT_TRUE(check.nextRow());
+        EXPECT_EQ(check.textColumn(0), "ok") << "run " << run;
+        int lost = 0;
+        for (int w = 0; w < kWriters; ++w) {
+            if (!acknowledged[w].registered) continue;
+            std::string name = "r" + std::to_string(run) + "w" + std::to_string(100 + w);
+            ranking::Query score(file->statement("SELECT score FROM players WHERE name = ?1"));
+            score.bind(1, name);
+            long long stored = score.nextRow() ? score.integerColumn(0) : -1;
+            if (stored < std::max(0LL, acknowledged[w].score)) ++lost;
+            EXPECT_GE(stored, std::max(0LL, acknowledged[w].score)) << name << " in run " << run;
+        }
+        EXPECT_EQ(lost, 0) << "run " << run;
+    }
+    startServer();  // the board is rebuilt from the file the kills left
+    EXPECT_EQ(nameCheck("r0w100").body, "fail");
+}
+
+TEST_F(RankingServerTest, ASecondServerOnTheSameDatabaseRefusesToStart) {
+    startServer();
+    addPlayer("kim1", 64);
+    ServerProcess second;
+    std::string log = (dir() / "second.log").string();
+    EXPECT_FALSE(second.start({"--database", databasePath()}, log));
+    std::ifstream written(log);
+    std::stringstream text;
+    text << written.rdbuf();
+    EXPECT_NE(text.str().find("another ranking server already uses this database"), std::string::npos) << text.str();
+    EXPECT_EQ(list("kim1").body, "kim1 64\n1") << "the first server goes on";
 }
 
 }  // namespace

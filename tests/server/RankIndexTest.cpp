@@ -1,0 +1,143 @@
+// The in-memory board against the database file it mirrors: after any mix of
+// registrations, raises, kept scores and ties, every rank and the top of the board read
+// from memory are what the file says, and a reopened store rebuilds the same board.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "server/SqliteConnection.h"
+#include "server/SqliteRankingStore.h"
+
+namespace {
+
+using ranking::Query;
+using ranking::SqliteConnection;
+using ranking::SqliteRankingStore;
+
+// The board as the file holds it, counted the slow way.
+constexpr const char* kRankInFile =
+    "SELECT 1"
+    " + (SELECT COUNT(*) FROM players WHERE score > me.score)"
+    " + (SELECT COUNT(*) FROM players WHERE score = me.score AND reached_at < me.reached_at)"
+    " FROM players AS me WHERE me.name = ?1";
+constexpr const char* kTopInFile = "SELECT name, score FROM players ORDER BY score DESC, reached_at ASC LIMIT 20";
+
+class RankIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("quarvo-index-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string path() const { return (dir_ / "ranking.db").string(); }
+
+    std::unique_ptr<SqliteRankingStore> open(ranking::MicrosecondClock clock = ranking::systemMicroseconds) {
+        std::string error;
+        auto store = SqliteRankingStore::open(path(), error, std::move(clock));
+        EXPECT_TRUE(store) << error;
+        return store;
+    }
+
+    // Every player's rank and the top 20 from the store, compared with the file's.
+    void expectBoardMatchesFile(SqliteRankingStore& store, const std::vector<std::string>& names,
+                                const std::string& when) {
+        std::string error;
+        auto file = SqliteConnection::open(path(), error);
+        ASSERT_TRUE(file) << error;
+        for (const auto& name : names) {
+            Query rank(file->statement(kRankInFile));
+            rank.bind(1, name);
+            int expected = rank.nextRow() ? static_cast<int>(rank.integerColumn(0)) : 0;
+            EXPECT_EQ(store.rankOf(name), expected) << name << " " << when;
+        }
+        Query top(file->statement(kTopInFile));
+        std::vector<std::string> expected;
+        while (top.nextRow()) expected.push_back(top.textColumn(0) + " " + std::to_string(top.integerColumn(1)));
+        std::vector<std::string> seen;
+        for (const auto& player : store.topScores(20).value_or(std::vector<ranking::RankedPlayer>{})) {
+            seen.push_back(player.name + " " + std::to_string(player.score));
+        }
+        EXPECT_EQ(seen, expected) << when;
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(RankIndexTest, RanksFromMemoryMatchTheFile) {
+    struct Mix {
+        const char* why;
+        int players;
+        int distinctScores;  // few distinct scores: many ties
+        ranking::MicrosecondClock clock;
+    };
+    const std::vector<Mix> mixes = {
+        {"spread scores", 60, 100000, ranking::systemMicroseconds},
+        {"many ties", 60, 4, ranking::systemMicroseconds},
+        {"many ties, clock standing still", 60, 4, [] { return std::int64_t{42}; }},
+    };
+    for (const auto& mix : mixes) {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+        std::filesystem::create_directories(dir_);
+        std::mt19937 random(7);
+        std::vector<std::string> names;
+        for (int i = 0; i < mix.players; ++i) names.push_back("play" + std::to_string(100 + i));
+        names.push_back("nobody1");  // never registered
+        {
+            auto store = open(mix.clock);
+            ASSERT_TRUE(store);
+            for (int step = 0; step < 600; ++step) {
+                const std::string& name = names[random() % names.size()];
+                if (random() % 3 == 0) {
+                    store->registerName(name);
+                } else {
+                    store->submitScore(name, static_cast<std::int64_t>(random() % mix.distinctScores) * 16);
+                }
+                if (step % 150 == 149) expectBoardMatchesFile(*store, names, mix.why);
+            }
+        }
+        auto reopened = open(mix.clock);
+        ASSERT_TRUE(reopened);
+        expectBoardMatchesFile(*reopened, names, std::string(mix.why) + ", reopened");
+    }
+}
+
+TEST_F(RankIndexTest, ConcurrentWritersAllLandAndRankInOrder) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    constexpr int kWriters = 32;
+    std::vector<std::thread> writers;
+    std::vector<std::string> names;
+    for (int w = 0; w < kWriters; ++w) names.push_back("thread" + std::to_string(10 + w));
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&store, &names, w] {
+            EXPECT_EQ(store->registerName(names[w]), ranking::RegisterResult::Registered);
+            for (int s = 1; s <= 20; ++s) EXPECT_EQ(store->submitScore(names[w], s * 10 + w % 4), ranking::SubmitResult::Raised);
+            EXPECT_EQ(store->submitScore(names[w], 5), ranking::SubmitResult::Kept);
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    expectBoardMatchesFile(*store, names, "after concurrent writers");
+}
+
+TEST_F(RankIndexTest, OneStorePerDatabaseFile) {
+    auto first = open();
+    ASSERT_TRUE(first);
+    std::string error;
+    EXPECT_FALSE(SqliteRankingStore::open(path(), error));
+    EXPECT_NE(error.find("another ranking server already uses this database"), std::string::npos) << error;
+    first.reset();
+    EXPECT_TRUE(SqliteRankingStore::open(path(), error)) << "the file is free again: " << error;
+}
+
+}  // namespace
