@@ -1,8 +1,10 @@
 #include "server/RankingServer.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "server/OpenFileLimit.h"
+#include "server/StoreFactory.h"
 
 namespace ranking {
 
@@ -29,18 +31,16 @@ FrontSettings frontSettings(const ServerOptions& options) {
 
 }  // namespace
 
-RankingServer::RankingServer(std::unique_ptr<SqliteRankingStore> store, const ServerOptions& options, LogSink log)
+RankingServer::RankingServer(std::unique_ptr<RankingStore> store, const ServerOptions& options, LogSink log)
     : store_(std::move(store)),
       service_(*store_, options.maintenance),
       front_(std::make_unique<HttpFront>([this](const Request& request) { return service_.handleRequest(request); },
                                          frontSettings(options), std::move(log))) {}
 
 std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options, LogSink log, std::string& error) {
-    auto store = SqliteRankingStore::open(options.database, error);
-    if (!store) {
-        error = "cannot open the database " + options.database + ": " + error;
-        return nullptr;
-    }
+    auto warn = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+    auto store = openRankingStore(options, warn, error);
+    if (!store) return nullptr;
     auto server = std::make_unique<RankingServer>(std::move(store), options, std::move(log));
     server->port_ = server->front_->bind(options.address, options.port);
     if (server->port_ < 0) {

@@ -1,4 +1,4 @@
-// The whole ranking server in one object: the SQLite store, the request handling and
+// The whole ranking server in one object: the store, the request handling and
 // the HTTP front, built from the command-line settings. Used by main() and by the
 // benchmark, which runs it in-process.
 #pragma once
@@ -9,14 +9,15 @@
 #include "server/HttpFront.h"
 #include "server/RankingService.h"
 #include "server/ServerOptions.h"
-#include "server/SqliteRankingStore.h"
+#include "server/RankingStore.h"
 
 namespace ranking {
 
 class RankingServer {
 public:
-    // Opens the database and binds the socket; nothing on failure, with the reason in
-    // `error`. An empty sink logs nothing.
+    // Opens the store and binds the socket; nothing on failure, with the reason in
+    // `error`. An empty sink logs no requests (warnings about the store still go to
+    // standard error).
     static std::unique_ptr<RankingServer> start(const ServerOptions& options, LogSink log, std::string& error);
 
     // The port actually bound (useful with port 0).
@@ -26,10 +27,10 @@ public:
     void stop() { front_->stop(); }
     bool running() const { return front_->running(); }
 
-    RankingServer(std::unique_ptr<SqliteRankingStore> store, const ServerOptions& options, LogSink log);
+    RankingServer(std::unique_ptr<RankingStore> store, const ServerOptions& options, LogSink log);
 
 private:
-    std::unique_ptr<SqliteRankingStore> store_;
+    std::unique_ptr<RankingStore> store_;
     RankingService service_;
     std::unique_ptr<HttpFront> front_;
     int port_ = -1;

@@ -38,6 +38,8 @@ bool applyValue(ServerOptions& options, const std::string& name, const std::stri
         options.port = *port;
     } else if (name == "--database") {
         options.database = value;
+    } else if (name == "--store") {
+        options.store = value;
     } else if (name == "--threads") {
         auto threads = parseWholeNumber(value, 1, kMaxThreads);
         if (!threads) return refuse(error, "--threads needs a number from 1 to 256");
@@ -69,7 +71,7 @@ bool applyValue(ServerOptions& options, const std::string& name, const std::stri
 }
 
 bool takesValue(const std::string& name) {
-    for (const char* option : {"--address", "--port", "--database", "--threads", "--handler-threads",
+    for (const char* option : {"--address", "--port", "--database", "--store", "--threads", "--handler-threads",
                                "--max-connections", "--idle-timeout", "--request-timeout",
                                "--maintenance-message", "--maintenance-file"}) {
         if (name == option) return true;
@@ -130,6 +132,10 @@ std::string usageText(const std::string& program) {
            "  --address ADDR             listen address (default 127.0.0.1)\n"
            "  --port N                   listen port (default 8088; 0 picks a free port)\n"
            "  --database FILE            SQLite database file (default quarvo_ranking.db)\n"
+           "  --store URL                keep the ranking on Redis instead:\n"
+           "                             redis://HOST:PORT[/DB] or\n"
+           "                             redis-cluster://HOST:PORT,HOST:PORT,...\n"
+           "                             (?replicas=N&wait-ms=M: replicas a write waits for)\n"
            "  --threads N                socket threads, 1 to 256 (default: the number of cores)\n"
            "  --handler-threads N        threads that run requests against the database,\n"
            "                             1 to 1024 (default 32)\n"

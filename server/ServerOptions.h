@@ -15,6 +15,7 @@ struct ServerOptions {
     std::string address = "127.0.0.1";  // loopback unless the operator opens it up
     int port = 8088;                    // the game's default ranking address; 0: any free port
     std::string database = "quarvo_ranking.db";
+    std::string store;                  // redis:// or redis-cluster:// (StoreAddress.h); empty: the SQLite file
     int threads = defaultThreads();     // socket threads: the number of cores
     int handlerThreads = 32;            // threads that run requests against the store
     int maxConnections = 20000;         // open connections; more are refused (503)

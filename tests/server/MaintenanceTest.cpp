@@ -11,7 +11,7 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
     out << text;
 }
 
-TEST_F(RankingServerTest, MaintenanceFlagAnswersTheMessage) {
+TEST_P(RankingServerTest, MaintenanceFlagAnswersTheMessage) {
     startServer();
     addPlayer("kim1", 300);
     startServer({"--maintenance", "--maintenance-message", "Back at ten"});
@@ -27,7 +27,7 @@ TEST_F(RankingServerTest, MaintenanceFlagAnswersTheMessage) {
     EXPECT_EQ(nameCheck("lee1").body, "success") << "the name was not taken in maintenance";
 }
 
-TEST_F(RankingServerTest, MaintenanceFileSwitchesWithoutRestart) {
+TEST_P(RankingServerTest, MaintenanceFileSwitchesWithoutRestart) {
     const auto flag = dir() / "maintenance";
     startServer({"--maintenance-file", flag.string(), "--maintenance-message", "Closed for a moment"});
     addPlayer("kim1", 300);
@@ -56,7 +56,7 @@ TEST_F(RankingServerTest, MaintenanceFileSwitchesWithoutRestart) {
     EXPECT_EQ(nameCheck("lee1").body, "success");
 }
 
-TEST_F(RankingServerTest, LongMaintenanceMessageFitsOneGameLine) {
+TEST_P(RankingServerTest, LongMaintenanceMessageFitsOneGameLine) {
     startServer({"--maintenance", "--maintenance-message", std::string(400, 'x')});
     ServerReply reply = nameCheck("kim1");
     EXPECT_EQ(reply.body, "SeverChecking\n" + std::string(255, 'x'));

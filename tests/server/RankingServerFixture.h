@@ -1,5 +1,9 @@
-// A fixture with a running server on a fresh database in a temporary folder, and the
+// A fixture with a running server on a fresh store in a temporary folder, and the
 // three requests as the game sends them.
+//
+// The same tests run on every store (TEST_P): the SQLite file, one Redis server and a
+// Redis Cluster (three masters, one replica each), which the fixture starts and stops.
+// A plain TEST_F on this fixture runs on SQLite.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "RedisProcesses.h"
 #include "ServerProcess.h"
 
 struct ServerReply {
@@ -16,24 +21,64 @@ struct ServerReply {
     std::string body;
 };
 
-class RankingServerTest : public ::testing::Test {
+enum class StoreKind { Sqlite, Redis, RedisCluster };
+
+inline std::string storeName(StoreKind kind) {
+    switch (kind) {
+        case StoreKind::Sqlite: return "Sqlite";
+        case StoreKind::Redis: return "Redis";
+        case StoreKind::RedisCluster: return "RedisCluster";
+    }
+    return "Unknown";
+}
+
+class RankingServerTest : public ::testing::TestWithParam<StoreKind> {
 protected:
     void SetUp() override {
         static int counter = 0;
         dir_ = std::filesystem::temp_directory_path() /
                ("quarvo-server-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(dir_);
+        if (store() == StoreKind::Sqlite) return;
+        if (!redis_test::redisInstalled()) GTEST_SKIP() << "redis-server is not installed (scripts/install-deps.sh)";
+        if (store() == StoreKind::Redis) {
+            redis_ = redis_test::startSingleRedis(dir_);
+            ASSERT_TRUE(redis_) << "redis-server did not start";
+            return;
+        }
+        cluster_ = std::make_unique<redis_test::RedisCluster>(dir_);
+        std::string error;
+        ASSERT_TRUE(cluster_->start(error)) << error;
     }
 
     void TearDown() override {
         server_.stop(SIGKILL);
+        cluster_.reset();
+        redis_.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
 
-    // (Re)starts the server on this test's database with extra arguments.
+    // The store of this run; SQLite for a test that is not parameterised.
+    StoreKind store() const {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        return test && test->value_param() ? GetParam() : StoreKind::Sqlite;
+    }
+
+    // The command-line arguments that put the server on this test's store.
+    std::vector<std::string> storeArguments() const {
+        switch (store()) {
+            case StoreKind::Sqlite: return {"--database", databasePath()};
+            case StoreKind::Redis: return {"--store", "redis://" + redis_->address()};
+            case StoreKind::RedisCluster: return {"--store", "redis-cluster://" + cluster_->seeds()};
+        }
+        return {};
+    }
+
+    // (Re)starts the server on this test's store with extra arguments.
     void startServer(std::vector<std::string> extra = {}) {
-        extra.insert(extra.begin(), {"--database", databasePath()});
+        auto arguments = storeArguments();
+        extra.insert(extra.begin(), arguments.begin(), arguments.end());
         ASSERT_TRUE(server_.start(extra, (dir_ / "server.log").string())) << "quarvo_server did not start";
     }
 
@@ -98,7 +143,10 @@ protected:
     }
 
     ServerProcess server_;
+    std::unique_ptr<redis_test::RedisServer> redis_;
+    std::unique_ptr<redis_test::RedisCluster> cluster_;
 
 private:
     std::filesystem::path dir_;
 };
+

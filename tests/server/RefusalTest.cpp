@@ -51,7 +51,7 @@ std::vector<Refused> refusedRequests() {
     };
 }
 
-TEST_F(RankingServerTest, RefusedRequestsGet4xxAndChangeNothing) {
+TEST_P(RankingServerTest, RefusedRequestsGet4xxAndChangeNothing) {
     startServer();
     addPlayer("base1", 100);
     for (const auto& request : refusedRequests()) {
@@ -63,7 +63,7 @@ TEST_F(RankingServerTest, RefusedRequestsGet4xxAndChangeNothing) {
     EXPECT_EQ(nameCheck("newb").body, "success") << "the name must still be free";
 }
 
-TEST_F(RankingServerTest, RefusalsStillReadSensiblyInTheGame) {
+TEST_P(RankingServerTest, RefusalsStillReadSensiblyInTheGame) {
     startServer();
     // A refused name check reads "fail" (the game says the name is not available); a
     // refused list reads as an empty board with rank 0.
@@ -76,7 +76,7 @@ TEST_F(RankingServerTest, RefusalsStillReadSensiblyInTheGame) {
     EXPECT_EQ(upload.body.find("SeverChecking"), std::string::npos);
 }
 
-TEST_F(RankingServerTest, GarbageBytesDoNotBringTheServerDown) {
+TEST_P(RankingServerTest, GarbageBytesDoNotBringTheServerDown) {
     startServer();
     std::string bytes;
     for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));

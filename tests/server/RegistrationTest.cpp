@@ -3,7 +3,7 @@
 
 namespace {
 
-TEST_F(RankingServerTest, FreeNameIsRegisteredAndThenTaken) {
+TEST_P(RankingServerTest, FreeNameIsRegisteredAndThenTaken) {
     startServer();
     ServerReply first = nameCheck("kim1");
     EXPECT_EQ(first.status, 200);
@@ -18,7 +18,7 @@ TEST_F(RankingServerTest, FreeNameIsRegisteredAndThenTaken) {
     EXPECT_EQ(standings("kim1").rank, "1");
 }
 
-TEST_F(RankingServerTest, EveryKindOfKeyboardNameCanRegister) {
+TEST_P(RankingServerTest, EveryKindOfKeyboardNameCanRegister) {
     startServer();
     const std::vector<std::string> names = {
         "abcd",           // shortest
@@ -38,7 +38,7 @@ struct BadName {
     std::string sent;  // as it travels in the body (percent-encoded where it must be)
 };
 
-TEST_F(RankingServerTest, InvalidNamesFailAndRegisterNothing) {
+TEST_P(RankingServerTest, InvalidNamesFailAndRegisterNothing) {
     startServer();
     const std::vector<BadName> names = {
         {"empty", ""},
@@ -63,7 +63,7 @@ TEST_F(RankingServerTest, InvalidNamesFailAndRegisterNothing) {
     EXPECT_TRUE(standings("abcd").rows.empty()) << "nothing may have been registered";
 }
 
-TEST_F(RankingServerTest, PercentEncodedKeyboardNameIsTheSameName) {
+TEST_P(RankingServerTest, PercentEncodedKeyboardNameIsTheSameName) {
     startServer();
     // The game sends keyboard names unencoded, but an encoded one means the same.
     EXPECT_EQ(post("/Ranking/Quarvo_NameCheck.php", "UserName=kim%31&UserScore=0").body, "success");

@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST_F(RankingServerTest, AnsweredWritesSurviveAKill) {
+TEST_P(RankingServerTest, AnsweredWritesSurviveAKill) {
     startServer();
     for (int i = 1; i <= 12; ++i) addPlayer("kill" + std::to_string(10 + i), i * 100);
     ASSERT_EQ(upload("kill11", 5000).body, "ok");  // answered just before the kill
@@ -31,7 +31,7 @@ TEST_F(RankingServerTest, AnsweredWritesSurviveAKill) {
     EXPECT_EQ(standings("late1").rank, "2");
 }
 
-TEST_F(RankingServerTest, DatabaseIsKeptAcrossCleanRestarts) {
+TEST_P(RankingServerTest, DatabaseIsKeptAcrossCleanRestarts) {
     startServer();
     addPlayer("kim1", 64);
     server_.stop(SIGTERM);

@@ -3,7 +3,7 @@
 
 namespace {
 
-TEST_F(RankingServerTest, UploadKeepsTheBestScore) {
+TEST_P(RankingServerTest, UploadKeepsTheBestScore) {
     startServer();
     addPlayer("kim1", 500);
     struct Step {
@@ -25,7 +25,7 @@ TEST_F(RankingServerTest, UploadKeepsTheBestScore) {
     }
 }
 
-TEST_F(RankingServerTest, EqualScoresRankByWhoReachedThemFirst) {
+TEST_P(RankingServerTest, EqualScoresRankByWhoReachedThemFirst) {
     startServer();
     for (const char* name : {"aaaa", "bbbb", "cccc", "dddd"}) ASSERT_EQ(nameCheck(name).body, "success");
     ASSERT_EQ(upload("bbbb", 100).body, "ok");
@@ -44,7 +44,7 @@ TEST_F(RankingServerTest, EqualScoresRankByWhoReachedThemFirst) {
     EXPECT_EQ(standings("dddd").rank, "4");
 }
 
-TEST_F(RankingServerTest, ListShowsTheTopTwentyAndTheOwnRank) {
+TEST_P(RankingServerTest, ListShowsTheTopTwentyAndTheOwnRank) {
     startServer();
     for (int i = 1; i <= 25; ++i) addPlayer("play" + std::to_string(100 + i), i * 10);
 
@@ -59,7 +59,7 @@ TEST_F(RankingServerTest, ListShowsTheTopTwentyAndTheOwnRank) {
     EXPECT_EQ(standings("play106").rank, "20");
 }
 
-TEST_F(RankingServerTest, UnknownAndInvalidNamesGetTheListWithRankZero) {
+TEST_P(RankingServerTest, UnknownAndInvalidNamesGetTheListWithRankZero) {
     startServer();
     addPlayer("kim1", 64);
     const std::vector<std::string> names = {"nobody", "ab", "abcdefghijklmnop", "%EA%B9%80%EC%B2%A0"};
@@ -70,14 +70,14 @@ TEST_F(RankingServerTest, UnknownAndInvalidNamesGetTheListWithRankZero) {
     }
 }
 
-TEST_F(RankingServerTest, EmptyRankingListsNothingButTheRank) {
+TEST_P(RankingServerTest, EmptyRankingListsNothingButTheRank) {
     startServer();
     ServerReply reply = list("kim1");
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.body, "0");
 }
 
-TEST_F(RankingServerTest, UploadForAnUnknownNameChangesNothing) {
+TEST_P(RankingServerTest, UploadForAnUnknownNameChangesNothing) {
     startServer();
     ServerReply reply = upload("ghost1", 900);
     EXPECT_EQ(reply.status, 404);
