@@ -1,0 +1,308 @@
+// The ranking server on Redis under the same loads as server_bench (16 game clients,
+// 100 requests each per round), on a board of 1,000,000 players, through one and
+// through four ranking servers sharing one Redis. The Redis runs on loopback with
+// appendonly yes and appendfsync always, as in production.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+
+#include <hiredis/hiredis.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "server/RankingServer.h"
+#include "server/RedisConnection.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kClients = 16;
+constexpr int kRequestsPerClient = 100;  // per round
+constexpr int kBoardSize = 1'000'000;   // players on the board before measuring
+constexpr int kPrefillChunk = 50'000;   // players per pre-fill script
+
+std::string playerName(int index) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%07d", index % kBoardSize);
+    return name;
+}
+
+std::string body(const std::string& name, long long score) {
+    return "UserName=" + name + "&UserScore=" + std::to_string(score);
+}
+
+// Writes players straight into the store's keys, in the store's own format (see
+// RedisRankingStore.h), 50,000 per script: far faster than a million registrations.
+// Player i reached score (i * 7919) % 1,000,000 in reach order i.
+constexpr const char* kPrefillScript = R"lua(
+for i = tonumber(ARGV[1]), tonumber(ARGV[2]) do
+  local name = string.format('p%07d', i)
+  local member = string.format('%015d', 999999999999999 - i) .. name
+  redis.call('HSET', KEYS[1], name, '0000000000000000' .. member)
+  redis.call('ZADD', KEYS[2], (i * 7919) % 1000000, member)
+end
+redis.call('SET', KEYS[3], ARGV[2])
+return 1
+)lua";
+
+// redis-server in a child that dies with this process, in a temporary folder.
+class BenchRedis {
+public:
+    BenchRedis() {
+        dir_ = std::filesystem::temp_directory_path() / ("quarvo-redis-bench-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        for (int attempt = 0; attempt < 20 && !ready_; ++attempt) {
+            port_ = 21000 + static_cast<int>((::getpid() * 7 + attempt * 131) % 30000);
+            ready_ = launch();
+        }
+    }
+    ~BenchRedis() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    bool ok() const { return ready_; }
+    std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
+
+    // Fills the board with kBoardSize players; false with the reason on failure.
+    bool prefill(std::string& error) {
+        auto connection = ranking::RedisConnection::open("127.0.0.1", port_, 1000ms, 60000ms, error);
+        if (!connection) return false;
+        for (int first = 0; first < kBoardSize; first += kPrefillChunk) {
+            int last = std::min(first + kPrefillChunk, kBoardSize) - 1;
+            auto result = connection->command({"EVAL", kPrefillScript, "3", "{quarvo}:players", "{quarvo}:board",
+                                               "{quarvo}:reach", std::to_string(first), std::to_string(last)});
+            if (!result.reply || result.isError()) {
+                error = result.reply ? result.text() : result.transport;
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool launch() {
+        std::vector<std::string> arguments = {"redis-server", "--bind", "127.0.0.1", "--port", std::to_string(port_),
+                                              "--dir", dir_.string(), "--save", "", "--appendonly", "yes",
+                                              "--appendfsync", "always", "--daemonize", "no"};
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::string logFile = (dir_ / "redis.log").string();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (log >= 0) ::dup2(log, STDOUT_FILENO);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        for (int waited = 0; waited < 300; ++waited) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) break;
+            std::string error;
+            auto connection = ranking::RedisConnection::open("127.0.0.1", port_, 200ms, 1000ms, error);
+            if (connection && connection->command({"PING"}).text() == "PONG") return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        pid_ = -1;
+        return false;
+    }
+
+    std::filesystem::path dir_;
+    int port_ = -1;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+// One Redis with the full board for every benchmark of this program.
+BenchRedis* sharedRedis(std::string& error) {
+    static std::unique_ptr<BenchRedis> redis;
+    static std::string failure;
+    static std::once_flag started;
+    std::call_once(started, [] {
+        redis = std::make_unique<BenchRedis>();
+        if (!redis->ok()) failure = "redis-server did not start (is it installed?)";
+        else if (!redis->prefill(failure)) failure = "pre-filling the board failed: " + failure;
+    });
+    error = failure;
+    return failure.empty() ? redis.get() : nullptr;
+}
+
+// `count` ranking servers in this process on free loopback ports, all on one Redis.
+class BenchServers {
+public:
+    BenchServers(const std::string& url, int count) {
+        for (int i = 0; i < count; ++i) {
+            ranking::ServerOptions options;
+            options.port = 0;
+            options.threads = kClients;
+            options.store = url;
+            auto server = ranking::RankingServer::start(options, {}, error_);
+            if (!server) return;
+            servers_.push_back(std::move(server));
+            serving_.emplace_back([server = servers_.back().get()] { server->run(); });
+        }
+    }
+    ~BenchServers() {
+        for (auto& server : servers_) server->stop();
+        for (auto& thread : serving_) thread.join();
+    }
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    int port(int client) const { return servers_[static_cast<std::size_t>(client) % servers_.size()]->port(); }
+
+private:
+    std::string error_;
+    std::vector<std::unique_ptr<ranking::RankingServer>> servers_;
+    std::vector<std::thread> serving_;
+};
+
+struct BenchRequest {
+    const char* path;
+    std::string body;
+};
+using Workload = BenchRequest (*)(int client, long long n);
+
+class LatencyLog {
+public:
+    void add(const std::vector<double>& milliseconds) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        all_.insert(all_.end(), milliseconds.begin(), milliseconds.end());
+    }
+    double percentile(double fraction) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (all_.empty()) return 0.0;
+        std::size_t index = static_cast<std::size_t>(fraction * static_cast<double>(all_.size() - 1));
+        std::nth_element(all_.begin(), all_.begin() + static_cast<std::ptrdiff_t>(index), all_.end());
+        return all_[index];
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<double> all_;
+};
+
+// One round: every client sends its requests to its server (clients are spread over
+// the servers), over one kept-alive connection or a new connection per request.
+long long runRound(const BenchServers& servers, Workload workload, bool keepAlive, long long round,
+                   LatencyLog& latencies, std::atomic<long long>& failures) {
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            httplib::Client client("127.0.0.1", servers.port(c));
+            client.set_keep_alive(keepAlive);
+            client.set_tcp_nodelay(true);
+            std::vector<double> own;
+            own.reserve(kRequestsPerClient);
+            for (int r = 0; r < kRequestsPerClient; ++r) {
+                long long n = round * kRequestsPerClient + r;
+                BenchRequest request = workload(c, n);
+                auto started = Clock::now();
+                auto result = client.Post(request.path, request.body, "application/x-www-form-urlencoded");
+                own.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+                if (!result || result->status != 200) ++failures;
+            }
+            latencies.add(own);
+        });
+    }
+    for (auto& client : clients) client.join();
+    return static_cast<long long>(kClients) * kRequestsPerClient;
+}
+
+void runWorkload(benchmark::State& state, Workload workload) {
+    std::string error;
+    BenchRedis* redis = sharedRedis(error);
+    if (!redis) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    BenchServers servers(redis->url(), static_cast<int>(state.range(1)));
+    if (!servers.ok()) {
+        state.SkipWithError(("a ranking server did not start: " + servers.error()).c_str());
+        return;
+    }
+    LatencyLog latencies;
+    std::atomic<long long> failures{0};
+    long long requests = 0;
+    static long long round = 0;  // across benchmarks too, so raising scores keep rising
+    bool keepAlive = state.range(0) != 0;
+    for (auto _ : state) requests += runRound(servers, workload, keepAlive, round++, latencies, failures);
+    state.counters["requests_per_s"] = benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kIsRate);
+    state.counters["p50_ms"] = latencies.percentile(0.50);
+    state.counters["p99_ms"] = latencies.percentile(0.99);
+    state.counters["failed"] = static_cast<double>(failures.load());
+}
+
+// Client c plays as a player spread over the whole board.
+int playerOf(int client) { return client * 62'497 + 11; }
+
+// Every upload raises the player's best: each one is a synced write.
+void BM_UploadRaisingScore(benchmark::State& state) {
+    runWorkload(state, [](int client, long long n) {
+        return BenchRequest{ranking::kInsertRankingPath, body(playerName(playerOf(client)), 1'000'000 + n)};
+    });
+}
+
+// Uploads below the stored best: looked up, nothing written.
+void BM_UploadKeptScore(benchmark::State& state) {
+    runWorkload(state, [](int client, long long) {
+        return BenchRequest{ranking::kInsertRankingPath, body(playerName(playerOf(client)), 0)};
+    });
+}
+
+// The list: the top 20 and the own rank of players all over the board.
+void BM_LoadList(benchmark::State& state) {
+    runWorkload(state, [](int client, long long n) {
+        return BenchRequest{ranking::kLoadRankingPath, body(playerName(static_cast<int>(client * 7'001 + n * 977)), 0)};
+    });
+}
+
+// A ranking visit: an upload (raising every other time), then the list.
+void BM_RankingVisit(benchmark::State& state) {
+    runWorkload(state, [](int client, long long n) {
+        std::string name = playerName(playerOf(client));
+        if (n % 2 == 1) return BenchRequest{ranking::kLoadRankingPath, body(name, 0)};
+        return BenchRequest{ranking::kInsertRankingPath, body(name, n % 4 == 0 ? 1'000'000 + n : 0)};
+    });
+}
+
+void serverCounts(benchmark::internal::Benchmark* bench) {
+    bench->ArgNames({"keepalive", "servers"});
+    for (int servers : {1, 4}) {
+        for (int keepAlive : {0, 1}) bench->Args({keepAlive, servers});
+    }
+    bench->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_UploadRaisingScore)->Apply(serverCounts);
+BENCHMARK(BM_UploadKeptScore)->Apply(serverCounts);
+BENCHMARK(BM_LoadList)->Apply(serverCounts);
+BENCHMARK(BM_RankingVisit)->Apply(serverCounts);
+
+}  // namespace
+
+BENCHMARK_MAIN();
