@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -31,6 +32,9 @@ inline std::string storeName(StoreKind kind) {
     }
     return "Unknown";
 }
+
+// Test names and messages show the store by name.
+inline void PrintTo(StoreKind kind, std::ostream* out) { *out << storeName(kind); }
 
 class RankingServerTest : public ::testing::TestWithParam<StoreKind> {
 protected:
