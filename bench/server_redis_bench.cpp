@@ -96,6 +96,20 @@ public:
                 return false;
             }
         }
+        // Rewrite the append-only file now, not in the middle of a measurement.
+        connection->command({"BGREWRITEAOF"});
+        for (int waited = 0; waited < 6000; ++waited) {
+            std::string info = connection->command({"INFO", "persistence"}).text();
+            if (info.find("aof_rewrite_in_progress:0") != std::string::npos &&
+                info.find("aof_rewrite_scheduled:0") != std::string::npos) {
+                break;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        std::string memory = connection->command({"INFO", "memory"}).text();
+        auto used = memory.find("used_memory_human:");
+        std::fprintf(stderr, "board of %d players pre-filled; Redis uses %s\n", kBoardSize,
+                     used == std::string::npos ? "?" : memory.substr(used + 18, memory.find('\r', used) - used - 18).c_str());
         return true;
     }
 
