@@ -47,6 +47,7 @@ public:
     // store failed. (The game never asks for it; operators and tests do.)
     std::optional<std::int64_t> bestScore(const std::string& name);
 
+    // Use open().
     RedisRankingStore(const RedisAddress& address, StoreLog log, RedisTimeouts timeouts);
 
 private:

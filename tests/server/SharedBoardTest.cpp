@@ -42,6 +42,13 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return writes_;
     }
+    // Waits (at most 10 s) until this many writes were answered.
+    bool waitForAnswers(int count) {
+        for (auto deadline = Clock::now() + 10s; Clock::now() < deadline; std::this_thread::sleep_for(5ms)) {
+            if (answeredCount() >= count) return true;
+        }
+        return false;
+    }
     // When the last write was answered.
     Clock::time_point lastAnswer() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -151,7 +158,7 @@ TEST_F(SharedBoardTest, RankingServerKilledUnderLoadLosesNothingAnswered) {
     ASSERT_TRUE(survivor.start({"--store", url, "--quiet"}, (dir() / "survivor.log").string()));
 
     GameLoad load(server_.port(), "k");
-    while (load.answeredCount() < 200) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(load.waitForAnswers(200)) << "the load got no answers";
     server_.stop(SIGKILL);  // in the middle of requests
     load.stop();
 
@@ -173,7 +180,7 @@ TEST_F(SharedBoardTest, RedisKilledUnderLoadComesBackWithEveryAnsweredWrite) {
     ASSERT_TRUE(server_.start({"--store", url, "--quiet"}, (dir() / "server.log").string()));
 
     GameLoad load(server_.port(), "r");
-    while (load.answeredCount() < 200) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(load.waitForAnswers(200)) << "the load got no answers";
     redis_->kill(SIGKILL);  // its append-only file is all that is left
     std::this_thread::sleep_for(100ms);
     ASSERT_TRUE(redis_->restart());
@@ -200,7 +207,7 @@ TEST_F(SharedBoardTest, ClusterMasterKilledUnderLoadLosesNothingAndAnswersAgainS
     ASSERT_GE(master, 0);
 
     GameLoad load(server_.port(), "c");
-    while (load.answeredCount() < 100) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(load.waitForAnswers(100)) << "the load got no answers";
     cluster_->node(master).kill(SIGKILL);
     auto killed = Clock::now();
 
