@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <system_error>
 
 namespace engine {
@@ -141,6 +142,91 @@ CURLcode runTransfer(CURL* easy, CURLM* multi, TransferContext& context) {
     return result;
 }
 
+// The standard reason phrase of an HTTP status; curl hands over only the number.
+const char* reasonPhrase(long status) {
+    switch (status) {
+        case 100: return "Continue";
+        case 101: return "Switching Protocols";
+        case 200: return "OK";
+        case 201: return "Created";
+        case 202: return "Accepted";
+        case 203: return "Non-Authoritative Information";
+        case 204: return "No Content";
+        case 205: return "Reset Content";
+        case 206: return "Partial Content";
+        case 300: return "Multiple Choices";
+        case 301: return "Moved Permanently";
+        case 302: return "Found";
+        case 303: return "See Other";
+        case 304: return "Not Modified";
+        case 307: return "Temporary Redirect";
+        case 308: return "Permanent Redirect";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 402: return "Payment Required";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
+        case 406: return "Not Acceptable";
+        case 407: return "Proxy Authentication Required";
+        case 408: return "Request Timeout";
+        case 409: return "Conflict";
+        case 410: return "Gone";
+        case 411: return "Length Required";
+        case 412: return "Precondition Failed";
+        case 413: return "Content Too Large";
+        case 414: return "URI Too Long";
+        case 415: return "Unsupported Media Type";
+        case 416: return "Range Not Satisfiable";
+        case 417: return "Expectation Failed";
+        case 421: return "Misdirected Request";
+        case 422: return "Unprocessable Content";
+        case 425: return "Too Early";
+        case 426: return "Upgrade Required";
+        case 428: return "Precondition Required";
+        case 429: return "Too Many Requests";
+        case 431: return "Request Header Fields Too Large";
+        case 451: return "Unavailable For Legal Reasons";
+        case 500: return "Internal Server Error";
+        case 501: return "Not Implemented";
+        case 502: return "Bad Gateway";
+        case 503: return "Service Unavailable";
+        case 504: return "Gateway Timeout";
+        case 505: return "HTTP Version Not Supported";
+        case 506: return "Variant Also Negotiates";
+        case 507: return "Insufficient Storage";
+        case 508: return "Loop Detected";
+        case 511: return "Network Authentication Required";
+        default: return nullptr;
+    }
+}
+
+// "host:port" of the address asked, with the scheme's port when the address names none.
+std::string hostAndPort(const std::string& url) {
+    std::string where = url;
+    CURLU* parsed = curl_url();
+    if (parsed && curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl_url_get(parsed, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            where = std::string(host) + ":" + port;
+        }
+        curl_free(host);
+        curl_free(port);
+    }
+    curl_url_cleanup(parsed);
+    return where;
+}
+
+// A reply outside 2xx is a service saying no (or another service on the port): the
+// exchange failed, whatever its body holds.
+std::string statusFailure(long status, const std::string& url) {
+    std::string text = "HTTP " + std::to_string(status);
+    if (const char* phrase = reasonPhrase(status)) text += std::string(" ") + phrase;
+    return text + " from " + hostAndPort(url);
+}
+
 HttpResponse failedResponse(const char* text) {
     HttpResponse response;
     response.errorText = text;
@@ -213,13 +299,16 @@ void HttpClient::worker() {
             request->multi = nullptr;
         }
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &response.responseCode);
-        response.succeeded = result == CURLE_OK;
-        if (!response.succeeded) {
+        const bool successStatus = response.responseCode >= 200 && response.responseCode <= 299;
+        response.succeeded = result == CURLE_OK && successStatus;
+        if (result != CURLE_OK) {
             if (context.tooLarge) {
                 response.errorText = "the reply is too large";
             } else {
                 response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
             }
+        } else if (!successStatus) {
+            response.errorText = statusFailure(response.responseCode, context.url);
         }
         response.body = std::move(context.reply);
     }

@@ -80,6 +80,22 @@ protected:
             res.status = 500;
             res.set_content("maintenance", "text/plain");
         });
+        // Another web service on the ranking's port: its error page must not pass for a reply.
+        server_.Post("/other", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            res.status = 501;
+            res.set_content("<!DOCTYPE HTML>\n<meta charset=utf-8><title>Error</title>", "text/html");
+        });
+        server_.Post("/odd", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            res.status = 599;
+            res.set_content("odd", "text/plain");
+        });
+        server_.Post("/made", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            res.status = 201;
+            res.set_content("made", "text/plain");
+        });
         server_.Post("/moved", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             res.set_redirect("/echo");
@@ -173,16 +189,23 @@ protected:
 };
 
 TEST_F(HttpClientTest, RepliesArriveOnTheMainThreadInAFrameStep) {
+    // Only a 2xx status is a reply; any other is a failure whose text names the status,
+    // its reason and who sent it, while code and body stay readable for the dump.
     struct Case {
         std::string path;
         long code;
         std::string body;
+        std::string errorText;  // empty: succeeded
     };
+    const std::string from = " from 127.0.0.1:" + std::to_string(port_);
     const std::vector<Case> cases = {
-        {"/echo", 200, "got:name=kim&score=2048"},
-        {"/fail", 500, "maintenance"},  // an HTTP error is still a completed transfer
-        {"/nowhere", 404, ""},
-        {"/moved", 302, ""},  // redirects are not followed
+        {"/echo", 200, "got:name=kim&score=2048", ""},
+        {"/made", 201, "made", ""},
+        {"/fail", 500, "maintenance", "HTTP 500 Internal Server Error" + from},
+        {"/other", 501, "<!DOCTYPE HTML>\n<meta charset=utf-8><title>Error</title>", "HTTP 501 Not Implemented" + from},
+        {"/nowhere", 404, "", "HTTP 404 Not Found" + from},
+        {"/odd", 599, "odd", "HTTP 599" + from},
+        {"/moved", 302, "", "HTTP 302 Found" + from},  // redirects are not followed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -191,10 +214,10 @@ TEST_F(HttpClientTest, RepliesArriveOnTheMainThreadInAFrameStep) {
         EXPECT_EQ(engine::httpClient().pending(), 1u);
         ASSERT_TRUE(stepUntilDelivered(1));
         const Delivered& d = delivered_.front();
-        EXPECT_TRUE(d.response.succeeded);
+        EXPECT_EQ(d.response.succeeded, c.errorText.empty());
         EXPECT_EQ(d.response.responseCode, c.code);
         EXPECT_EQ(d.response.body, c.body);
-        EXPECT_TRUE(d.response.errorText.empty());
+        EXPECT_EQ(d.response.errorText, c.errorText);
         EXPECT_TRUE(d.onMainThread);
         EXPECT_TRUE(d.fromTheRuntimeClient);
         EXPECT_EQ(engine::httpClient().pending(), 0u);
@@ -206,8 +229,16 @@ TEST_F(HttpClientTest, RepliesArriveOnTheMainThreadInAFrameStep) {
         EXPECT_EQ(exchange.response.responseCode, c.code);
     }
     const auto seen = received();
-    ASSERT_EQ(seen.size(), 3u) << "the redirect target is never asked";
+    ASSERT_EQ(seen.size(), cases.size() - 1) << "the redirect target is never asked";
     EXPECT_EQ(seen.back().path, "/moved");
+}
+
+TEST_F(HttpClientTest, AnErrorNamesTheServerAsAddressed) {
+    // A name in the address is kept as the player set it, with the port it used.
+    post("http://localhost:" + std::to_string(port_) + "/nowhere", "a=1", "by name");
+    ASSERT_TRUE(stepUntilDelivered(1));
+    EXPECT_FALSE(delivered_.front().response.succeeded);
+    EXPECT_EQ(delivered_.front().response.errorText, "HTTP 404 Not Found from localhost:" + std::to_string(port_));
 }
 
 TEST_F(HttpClientTest, NoCallBackRunsOutsideAFrameStep) {

@@ -54,6 +54,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         bodies_[path] = body;
     }
+    // Replies on this path come with this status (200 until set) and as a web page, as
+    // another web service on the port would answer.
+    void replyStatus(const std::string& path, int status) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        statuses_[path] = status;
+    }
     // Replies on this path promise more bytes than they send, so the transfer fails.
     void breakReplies(const std::string& path) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -96,6 +102,12 @@ private:
                 });
             return;
         }
+        auto status = statuses_.find(request.path);
+        if (status != statuses_.end()) {
+            response.status = status->second;
+            response.set_content(bodies_[request.path], "text/html");
+            return;
+        }
         response.set_content(bodies_[request.path], "text/plain");
     }
 
@@ -107,5 +119,6 @@ private:
     std::map<std::string, std::string> bodies_;
     std::map<std::string, bool> held_;
     std::map<std::string, bool> broken_;
+    std::map<std::string, int> statuses_;
     std::vector<Request> requests_;
 };

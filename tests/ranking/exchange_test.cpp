@@ -318,6 +318,62 @@ INSTANTIATE_TEST_SUITE_P(Exchanges, RefusedConnection,
                                            RefusedCase{"NameCheck", false, "response failed_namecheck"}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// Another web service on the ranking's port answers with its own error page: the game
+// reports the status and who sent it, and none of the page reaches the board.
+struct ErrorPageCase {
+    const char* label;
+    const char* script;   // the one script that answers with the error page
+    bool registered;
+    std::size_t requests;  // sent before the failure ends the visit
+    const char* failureLine;
+};
+
+class ErrorPageReplies : public RankingFixture, public ::testing::WithParamInterface<ErrorPageCase> {};
+
+TEST_P(ErrorPageReplies, AreFailuresNamingTheStatus) {
+    const ErrorPageCase& c = GetParam();
+    const std::string page = "<!DOCTYPE HTML>\n<meta charset=utf-8>\n<title>Error 501</title>\nsuccess";
+    server().reply(kNameCheckScript, "success");
+    server().reply(kInsertScript, "ok");
+    server().reply(kLoadScript, "kim 3\n1");
+    server().reply(c.script, page);
+    server().replyStatus(c.script, 501);
+    if (c.registered) rememberRegistration("kim", 3);
+    openRanking();
+    if (!c.registered) {
+        typeName("hero");
+        tapOk();
+    }
+    ASSERT_TRUE(settle());
+
+    const std::string error = "HTTP 501 Not Implemented from " + server().baseUrl().substr(std::string("http://").size());
+    EXPECT_EQ(engine::httpClient().history().size(), c.requests);
+    ASSERT_EQ(ui().messageBoxes().size(), 1u);
+    EXPECT_EQ(ui().messageBoxes()[0].title, "Quarvo");
+    EXPECT_EQ(ui().messageBoxes()[0].message, error);
+    EXPECT_TRUE(logged(c.failureLine));
+    EXPECT_TRUE(logged("error buffer: " + error));
+    EXPECT_TRUE(loadingHidden());
+    EXPECT_FALSE(ranking()->requestPending);
+    if (c.registered) {
+        EXPECT_EQ(ranking()->nameLabels[1]->opacity(), 0);
+        EXPECT_EQ(ranking()->nameLabels[1]->text(), "");
+        EXPECT_EQ(ranking()->myRankLabel->text(), "");
+    } else {
+        // The page's last line reads "success", yet nothing is registered.
+        EXPECT_FALSE(logged("등록성공"));
+        EXPECT_FALSE(engine::Preferences(prefsFile()).getBool(pref::kMyNameCheck));
+        EXPECT_EQ(typedName(), "hero");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchanges, ErrorPageReplies,
+    ::testing::Values(ErrorPageCase{"NameCheck", kNameCheckScript, false, 1, "response failed_namecheck"},
+                      ErrorPageCase{"Upload", kInsertScript, true, 1, "response failed_insert"},
+                      ErrorPageCase{"List", kLoadScript, true, 2, "response failed_load"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(Exchanges, BrokenListReplyShowsTheErrorAndLeavesTheRowsEmpty) {
     rememberRegistration("kim", 3);
     server().breakReplies(kLoadScript);

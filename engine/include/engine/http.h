@@ -20,10 +20,11 @@ namespace engine {
 class Node;
 
 struct HttpResponse {
-    bool succeeded = false;     // the transfer completed (any HTTP status)
+    bool succeeded = false;     // the transfer completed with a 2xx status
     long responseCode = 0;      // HTTP status, 0 when no reply came
-    std::string body;           // the reply's bytes
-    std::string errorText;      // the transfer error, empty on success
+    std::string body;           // the reply's bytes (also those of a non-2xx reply)
+    std::string errorText;      // empty on success; else the transfer error, or for a
+                                // non-2xx reply e.g. "HTTP 501 Not Implemented from 127.0.0.1:8088"
 };
 
 class HttpClient;
