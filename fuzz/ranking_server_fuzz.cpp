@@ -82,8 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.body.assign(reinterpret_cast<const char*>(data + 1), size - 1);
 
     const ranking::Reply reply = service().handleRequest(request);
-    static const std::set<int> kKnownStatus = {200, 400, 404, 405, 413, 500};
+    static const std::set<int> kKnownStatus = {200, 404, 405, 413, 500};
     FUZZ_CHECK(kKnownStatus.count(reply.status) == 1);
+    // A POST to a script is answered 200 unless its body is over the limit or the store failed.
+    const bool script = request.path == ranking::kNameCheckPath || request.path == ranking::kInsertRankingPath ||
+                        request.path == ranking::kLoadRankingPath;
+    if (script && request.method == "POST" && request.body.size() <= ranking::kMaxBodyBytes)
+        FUZZ_CHECK(reply.status == 200 || reply.status == 500);
     FUZZ_CHECK(!reply.body.empty());
 
     const std::string path = request.path;
@@ -97,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (path == ranking::kLoadRankingPath && request.method == "POST") {
         checkList(reply.body);
     } else if (path == ranking::kInsertRankingPath && request.method == "POST") {
-        FUZZ_CHECK(reply.status != 200 || reply.body == "ok");
+        FUZZ_CHECK(reply.status != 200 || reply.body == "ok" || reply.body == "refused" ||
+                   reply.body == "unknown name");
     }
 
     // After any request, the list a player would load is sound.

@@ -42,8 +42,9 @@ std::string refusalBodyFor(const std::string& path) {
 
 namespace {
 
-// The two fields of a form; nothing when it holds another field or an impossible
-// score (the game sends nothing else, and the score is checked whatever the exchange).
+// The two fields of a form; nothing when it holds another field (the game sends
+// nothing else). A score that is not a possible one is left out: only the upload
+// stores a score, so only the upload refuses a request without one.
 std::optional<RequestFields> readFields(const FormFields& form) {
     RequestFields fields;
     for (const auto& [key, value] : form) {
@@ -51,7 +52,6 @@ std::optional<RequestFields> readFields(const FormFields& form) {
             fields.name = value;
         } else if (key == "UserScore") {
             fields.score = parseScore(value);
-            if (!fields.score) return std::nullopt;
         } else {
             return std::nullopt;
         }
@@ -69,11 +69,14 @@ Reply RankingService::handleRequest(const Request& request) const {
     if (!exchange) return {404, "not found"};
     if (request.method != "POST") return {405, "method not allowed"};
 
+    // From here on the request is a well-formed one to a script: whatever its form
+    // holds, the reply is a 200 whose body the game reads ("fail", "refused", "0"), so a
+    // client that takes non-2xx as a failure still shows the protocol's own answer.
     std::string refusal = refusalBody(*exchange);
     if (request.body.size() > kMaxBodyBytes) return {413, refusal};
     std::optional<FormFields> form = parseFormBody(request.body);
     std::optional<RequestFields> fields = form ? readFields(*form) : std::nullopt;
-    if (!fields) return {400, refusal};
+    if (!fields) return {200, refusal};
 
     switch (*exchange) {
         case Exchange::NameCheck: return nameCheck(*fields);
@@ -84,7 +87,9 @@ Reply RankingService::handleRequest(const Request& request) const {
 }
 
 Reply RankingService::nameCheck(const RequestFields& fields) const {
-    if (!fields.name || !isValidPlayerName(*fields.name)) return {400, "fail"};
+    // The score field plays no part: a new name starts at 0, so a damaged best score
+    // in the game's save cannot keep a free name from being registered.
+    if (!fields.name || !isValidPlayerName(*fields.name)) return {200, "fail"};
     if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
     switch (store_.registerName(*fields.name)) {
         case RegisterResult::Registered: return {200, "success"};
@@ -95,19 +100,20 @@ Reply RankingService::nameCheck(const RequestFields& fields) const {
 }
 
 Reply RankingService::insertRanking(const RequestFields& fields) const {
-    if (!fields.name || !isValidPlayerName(*fields.name) || !fields.score) return {400, "refused"};
+    if (!fields.name || !isValidPlayerName(*fields.name) || !fields.score) return {200, "refused"};
     if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
     switch (store_.submitScore(*fields.name, *fields.score)) {
         case SubmitResult::Raised:
         case SubmitResult::Kept: return {200, "ok"};
-        case SubmitResult::UnknownName: return {404, "unknown name"};
+        case SubmitResult::UnknownName: return {200, "unknown name"};
         case SubmitResult::StoreError: break;
     }
     return {500, "error"};
 }
 
 Reply RankingService::loadRanking(const RequestFields& fields) const {
-    if (!fields.name) return {400, "0"};
+    // The list does not use the score, so one that is not possible does not hide it.
+    if (!fields.name) return {200, "0"};
     auto top = store_.topScores(kListLength);
     // Something that is not a name cannot be registered: rank 0 without asking the store.
     std::optional<int> rank = isValidPlayerName(*fields.name) ? store_.rankOf(*fields.name) : 0;

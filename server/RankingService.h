@@ -7,8 +7,10 @@
 //   list         -> up to 20 lines "name score\n", then the player's own rank (0 when
 //                   the name is unknown or not a name), with no newline after it
 // In maintenance the name check and the upload answer "SeverChecking\n<message>".
-// A request that fails a check gets a 4xx status and changes nothing; its body is
-// still one the game understands ("fail", a plain refusal, or the rank "0").
+// A POST to one of the scripts is answered with 200 whatever its form holds: a form
+// that fails a check changes nothing and reads "fail", "refused" or the rank "0". Only
+// an unknown path (404), another method (405), a body over the limit (413) and a
+// store failure (500) get another status.
 #pragma once
 
 #include <cstddef>

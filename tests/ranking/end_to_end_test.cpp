@@ -160,4 +160,21 @@ TEST_F(EndToEnd, TakenNameIsRefusedAndCanBeEdited) {
     EXPECT_EQ(ranking()->myRankLabel->text(), "2");
 }
 
+// An edited or damaged save holds a best score no game can reach; the name check sends
+// it along, and a free name must still be registered (at 0) and the board shown.
+TEST_F(EndToEnd, ADamagedBestScoreDoesNotKeepAFreeNameAway) {
+    rememberBestScore(2000000000);
+    registerThroughTheKeyboard("Fresh123");
+
+    for (const auto& box : ui().messageBoxes()) ADD_FAILURE() << "message box: " << box.message;
+    EXPECT_EQ(engine::Preferences(prefsFile()).getString(pref::kMyName), "Fresh123");
+    ASSERT_NE(ranking(), nullptr);
+    ASSERT_NE(ranking()->boardPanel, nullptr);
+    EXPECT_TRUE(loadingHidden());
+    // The upload of that score is refused; the list still comes, with the name at 0.
+    EXPECT_EQ(ranking()->nameLabels[1]->text(), "Fresh123");
+    EXPECT_EQ(ranking()->scoreLabels[1]->text(), "0");
+    EXPECT_EQ(ranking()->myRankLabel->text(), "1");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
-// Requests the game never sends are refused with a 4xx status and change nothing, and
-// no input brings the server down.
+// Requests the game never sends are refused and change nothing, and no input brings the
+// server down. A POST to a script is still answered 200 with a body the game reads;
+// other methods, unknown paths and oversize bodies get a 4xx status.
 #include "RankingServerFixture.h"
 
 namespace {
@@ -20,24 +21,23 @@ struct Refused {
 std::vector<Refused> refusedRequests() {
     const std::string padding(2000, 'a');
     return {
-        {"empty body", "POST", kNameCheck, "", 400},
-        {"pair without equals", "POST", kNameCheck, "UserNamenewb&UserScore=0", 400},
-        {"empty pair", "POST", kNameCheck, "UserName=newb&&UserScore=0", 400},
-        {"trailing ampersand", "POST", kNameCheck, "UserName=newb&UserScore=0&", 400},
-        {"broken escape", "POST", kNameCheck, "UserName=new%G1&UserScore=0", 400},
-        {"cut escape", "POST", kNameCheck, "UserName=newb&UserScore=0%2", 400},
-        {"name given twice", "POST", kNameCheck, "UserName=newb&UserName=newc&UserScore=0", 400},
-        {"unknown field", "POST", kNameCheck, "UserName=newb&UserScore=0&Admin=1", 400},
-        {"score not a number", "POST", kNameCheck, "UserName=newb&UserScore=abc", 400},
+        {"empty body", "POST", kNameCheck, "", 200},
+        {"pair without equals", "POST", kNameCheck, "UserNamenewb&UserScore=0", 200},
+        {"empty pair", "POST", kNameCheck, "UserName=newb&&UserScore=0", 200},
+        {"trailing ampersand", "POST", kNameCheck, "UserName=newb&UserScore=0&", 200},
+        {"broken escape", "POST", kNameCheck, "UserName=new%G1&UserScore=0", 200},
+        {"cut escape", "POST", kNameCheck, "UserName=newb&UserScore=0%2", 200},
+        {"name given twice", "POST", kNameCheck, "UserName=newb&UserName=newc&UserScore=0", 200},
+        {"unknown field", "POST", kNameCheck, "UserName=newb&UserScore=0&Admin=1", 200},
         {"oversize body", "POST", kNameCheck, "UserName=newb&UserScore=0&Pad=" + padding, 413},
-        {"upload without score", "POST", kUpload, "UserName=base1", 400},
-        {"upload without name", "POST", kUpload, "UserScore=500", 400},
-        {"negative score", "POST", kUpload, "UserName=base1&UserScore=-500", 400},
-        {"signed score", "POST", kUpload, "UserName=base1&UserScore=%2B500", 400},
-        {"score with blank", "POST", kUpload, "UserName=base1&UserScore=500+", 400},
-        {"fractional score", "POST", kUpload, "UserName=base1&UserScore=500.5", 400},
-        {"impossible score", "POST", kUpload, "UserName=base1&UserScore=1000000001", 400},
-        {"overflowing score", "POST", kUpload, "UserName=base1&UserScore=99999999999999999999", 400},
+        {"upload without score", "POST", kUpload, "UserName=base1", 200},
+        {"upload without name", "POST", kUpload, "UserScore=500", 200},
+        {"negative score", "POST", kUpload, "UserName=base1&UserScore=-500", 200},
+        {"signed score", "POST", kUpload, "UserName=base1&UserScore=%2B500", 200},
+        {"score with blank", "POST", kUpload, "UserName=base1&UserScore=500+", 200},
+        {"fractional score", "POST", kUpload, "UserName=base1&UserScore=500.5", 200},
+        {"impossible score", "POST", kUpload, "UserName=base1&UserScore=1000000001", 200},
+        {"overflowing score", "POST", kUpload, "UserName=base1&UserScore=99999999999999999999", 200},
         {"oversize upload", "POST", kUpload, "UserName=base1&UserScore=500&Pad=" + padding, 413},
         {"GET name check", "GET", kNameCheck, "", 405},
         {"PUT name check", "PUT", kNameCheck, "UserName=newb&UserScore=0", 405},
@@ -51,7 +51,7 @@ std::vector<Refused> refusedRequests() {
     };
 }
 
-TEST_P(RankingServerTest, RefusedRequestsGet4xxAndChangeNothing) {
+TEST_P(RankingServerTest, RefusedRequestsChangeNothing) {
     startServer();
     addPlayer("base1", 100);
     for (const auto& request : refusedRequests()) {
@@ -65,15 +65,25 @@ TEST_P(RankingServerTest, RefusedRequestsGet4xxAndChangeNothing) {
 
 TEST_P(RankingServerTest, RefusalsStillReadSensiblyInTheGame) {
     startServer();
-    // A refused name check reads "fail" (the game says the name is not available); a
-    // refused list reads as an empty board with rank 0.
-    EXPECT_EQ(post(kNameCheck, "UserName=ab&UserScore=0").body, "fail");
-    EXPECT_EQ(post(kNameCheck, "UserName=abcd&UserScore=0&Pad=" + std::string(2000, 'a')).body, "fail");
-    EXPECT_EQ(post(kList, "UserScore=0").body, "0");
-    EXPECT_EQ(post(kList, "UserName=abcd&UserScore=-1").body, "0");
-    ServerReply upload = post(kUpload, "UserName=abcd&UserScore=-1");
-    EXPECT_EQ(upload.status, 400);
-    EXPECT_EQ(upload.body.find("SeverChecking"), std::string::npos);
+    // With status 200, as the game takes any other status for a failed exchange: a
+    // refused name check reads "fail" (the game says the name is not available), a
+    // refused upload "refused" (the game goes on to the list), a refused list an empty
+    // board with rank 0.
+    const std::vector<std::pair<std::string, std::string>> refusals = {
+        {kNameCheck, "UserName=ab&UserScore=0"},
+        {kList, "UserScore=0"},
+        {kList, "UserName=abcd&Admin=1"},
+        {kUpload, "UserName=abcd&UserScore=-1"},
+    };
+    for (const auto& [path, body] : refusals) {
+        ServerReply reply = post(path, body);
+        EXPECT_EQ(reply.status, 200) << path << " " << body;
+        EXPECT_EQ(reply.body, path == kNameCheck ? "fail" : path == kUpload ? "refused" : "0") << body;
+    }
+    // An oversize body is refused before it is read, still with a body the game reads.
+    ServerReply oversize = post(kNameCheck, "UserName=abcd&UserScore=0&Pad=" + std::string(2000, 'a'));
+    EXPECT_EQ(oversize.status, 413);
+    EXPECT_EQ(oversize.body, "fail");
 }
 
 TEST_P(RankingServerTest, GarbageBytesDoNotBringTheServerDown) {
@@ -85,8 +95,8 @@ TEST_P(RankingServerTest, GarbageBytesDoNotBringTheServerDown) {
     for (const auto& body : bodies) {
         for (const std::string& path : {kNameCheck, kUpload, kList}) {
             ServerReply reply = post(path, body);
-            EXPECT_GE(reply.status, 400) << path;
-            EXPECT_LT(reply.status, 500) << path;
+            EXPECT_EQ(reply.status, 200) << path;
+            EXPECT_EQ(reply.body, path == kNameCheck ? "fail" : path == kUpload ? "refused" : "0") << path;
         }
     }
     EXPECT_TRUE(server_.alive());

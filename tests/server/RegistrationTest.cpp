@@ -57,10 +57,37 @@ TEST_P(RankingServerTest, InvalidNamesFailAndRegisterNothing) {
     };
     for (const auto& name : names) {
         ServerReply reply = post("/Ranking/Quarvo_NameCheck.php", "UserName=" + name.sent + "&UserScore=0");
-        EXPECT_EQ(reply.status, 400) << name.why;
+        EXPECT_EQ(reply.status, 200) << name.why;  // the game reads the "fail"
         EXPECT_EQ(reply.body, "fail") << name.why;
     }
     EXPECT_TRUE(standings("abcd").rows.empty()) << "nothing may have been registered";
+}
+
+// A game whose saved best score was edited or damaged still sends it with the name
+// check: the free name is registered all the same, at 0.
+TEST_P(RankingServerTest, AFreeNameRegistersWhateverItsScoreFieldHolds) {
+    startServer();
+    const std::vector<std::pair<std::string, std::string>> scores = {
+        {"above the limit", "1000000001"},
+        {"beyond 32 bits", "99999999999999999999"},
+        {"negative", "-2048"},
+        {"not a number", "lots"},
+        {"empty", ""},
+    };
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        const std::string name = "save" + std::to_string(i);
+        ServerReply reply = post("/Ranking/Quarvo_NameCheck.php", "UserName=" + name + "&UserScore=" + scores[i].second);
+        EXPECT_EQ(reply.status, 200) << scores[i].first;
+        EXPECT_EQ(reply.body, "success") << scores[i].first;
+        EXPECT_EQ(nameCheck(name).body, "fail") << scores[i].first << ": the name is taken now";
+    }
+    Standings seen = standings("save0");
+    EXPECT_EQ(seen.rows, (std::vector<std::string>{"save0 0", "save1 0", "save2 0", "save3 0", "save4 0"}));
+    EXPECT_EQ(seen.rank, "1");
+    // The same damaged score on the list still shows it; only the upload refuses it.
+    EXPECT_EQ(post("/Ranking/Quarvo_loadRanking.php", "UserName=save1&UserScore=1000000001").body,
+              "save0 0\nsave1 0\nsave2 0\nsave3 0\nsave4 0\n2");
+    EXPECT_EQ(post("/Ranking/Quarvo_insertRanking.php", "UserName=save1&UserScore=1000000001").body, "refused");
 }
 
 TEST_P(RankingServerTest, PercentEncodedKeyboardNameIsTheSameName) {

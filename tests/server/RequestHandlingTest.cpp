@@ -74,21 +74,32 @@ struct Exchange {
     std::vector<std::string> storeCalls;
 };
 
+// Every POST to a script is answered 200 with a body the game reads; only what passes
+// the checks reaches the store.
 TEST(RequestHandling, OnlyCheckedRequestsReachTheStore) {
     const std::vector<Exchange> exchanges = {
         {ranking::kNameCheckPath, "UserName=kim1&UserScore=0", 200, "success", {"register kim1"}},
         {ranking::kNameCheckPath, "UserName=kim1", 200, "success", {"register kim1"}},
-        {ranking::kNameCheckPath, "UserName=kim 1&UserScore=0", 400, "fail", {}},
-        {ranking::kNameCheckPath, "UserName=kim1%27--&UserScore=0", 400, "fail", {}},
+        // A best score the game could not have made does not keep a free name from it.
+        {ranking::kNameCheckPath, "UserName=kim1&UserScore=1000000001", 200, "success", {"register kim1"}},
+        {ranking::kNameCheckPath, "UserName=kim1&UserScore=-5", 200, "success", {"register kim1"}},
+        {ranking::kNameCheckPath, "UserName=kim1&UserScore=x", 200, "success", {"register kim1"}},
+        {ranking::kNameCheckPath, "UserName=kim 1&UserScore=0", 200, "fail", {}},
+        {ranking::kNameCheckPath, "UserName=kim1%27--&UserScore=0", 200, "fail", {}},
+        {ranking::kNameCheckPath, "UserName=kim1&Admin=1", 200, "fail", {}},
         {ranking::kInsertRankingPath, "UserName=kim1&UserScore=1000000000", 200, "ok", {"submit kim1 1000000000"}},
         {ranking::kInsertRankingPath, "UserName=kim1&UserScore=007", 200, "ok", {"submit kim1 7"}},
-        {ranking::kInsertRankingPath, "UserName=kim1&UserScore=1000000001", 400, "refused", {}},
-        {ranking::kInsertRankingPath, "UserName=kim1%3B&UserScore=1", 400, "refused", {}},
+        {ranking::kInsertRankingPath, "UserName=kim1&UserScore=1000000001", 200, "refused", {}},
+        {ranking::kInsertRankingPath, "UserName=kim1%3B&UserScore=1", 200, "refused", {}},
+        {ranking::kInsertRankingPath, "UserName=kim1", 200, "refused", {}},
         {ranking::kLoadRankingPath, "UserName=kim1&UserScore=5", 200, "kim1 2048\nlee1 1024\n7",
          {"top 20", "rank kim1"}},
         {ranking::kLoadRankingPath, "UserName=kim1", 200, "kim1 2048\nlee1 1024\n7", {"top 20", "rank kim1"}},
         {ranking::kLoadRankingPath, "UserName=k'1&UserScore=5", 200, "kim1 2048\nlee1 1024\n0", {"top 20"}},
-        {ranking::kLoadRankingPath, "UserName=kim1&UserScore=x", 400, "0", {}},
+        {ranking::kLoadRankingPath, "UserName=kim1&UserScore=x", 200, "kim1 2048\nlee1 1024\n7",
+         {"top 20", "rank kim1"}},
+        {ranking::kLoadRankingPath, "UserScore=5", 200, "0", {}},
+        {ranking::kLoadRankingPath, "UserName=kim1&UserName=lee1", 200, "0", {}},
     };
     for (const auto& exchange : exchanges) {
         RecordingStore store;

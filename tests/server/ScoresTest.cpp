@@ -80,7 +80,8 @@ TEST_P(RankingServerTest, EmptyRankingListsNothingButTheRank) {
 TEST_P(RankingServerTest, UploadForAnUnknownNameChangesNothing) {
     startServer();
     ServerReply reply = upload("ghost1", 900);
-    EXPECT_EQ(reply.status, 404);
+    EXPECT_EQ(reply.status, 200);  // the game goes on to the list
+    EXPECT_EQ(reply.body, "unknown name");
     EXPECT_EQ(reply.body.find("SeverChecking"), std::string::npos);
     EXPECT_EQ(list("ghost1").body, "0");
     // The name is still free.
