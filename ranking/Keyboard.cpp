@@ -119,6 +119,10 @@ void RankingScene::pressSpecialKey(engine::Node* key) {
 void RankingScene::KeyBoardTouchBegan() {
     SingleTon* shared = SingleTon::getInstance();
     const engine::Point p = touchBeganPos;
+    // A touch that was cancelled never reached the release that clears the preview:
+    // each touch starts with nothing previewed, so it can only type a key it pressed.
+    hideKeyPreview();
+    previewLabel->setText("");
     for (int n = 1; n <= keyCount; ++n) {
         if (!keyHitArea[n]->boundingBox().contains(p)) continue;
         shared->PlayEffect(kKeyboardSound);
@@ -192,7 +196,6 @@ void RankingScene::KeyBoardTouchEnd() {
     engine::log(kGameLogTag, "글자수: %d", nameLength);
 
     hideKeyPreview();
-    // The next touch starts with nothing previewed, so it can only type a key it met.
     previewLabel->setText("");
     deleteKey->setColor(engine::kWhite);
     shiftKey->setColor(engine::kWhite);

@@ -161,6 +161,49 @@ TEST_F(Keyboard, ReleaseOnAKeyWithNothingPreviewedTypesNothing) {
     EXPECT_EQ(entry->nameLength, 1);
 }
 
+// A touch cancelled on a key leaves that key in the preview; a later touch that did not
+// press a key itself must not type it when it lifts over one.
+struct AfterCancelCase {
+    const char* label;
+    char beginOn;     // 0: off the keyboard, '<' shift, '>' delete
+    char slideOnto;   // 0: no slide; the key last slid onto is the one typed
+    const char* typed;
+};
+
+class AfterACancelledKey : public RankingFixture, public ::testing::WithParamInterface<AfterCancelCase> {};
+
+TEST_P(AfterACancelledKey, OnlyAKeyPressedByTheSameTouchIsTyped) {
+    const AfterCancelCase& c = GetParam();
+    RankingScene001* entry = openRanking();
+    const engine::Point q = keyPoint('q');
+    const engine::Point w = keyPoint('w');
+    down(q.x, q.y, 1);
+    cancel(q.x, q.y, 1);
+
+    engine::Point start{entry->contentSize().width / 2, 620};  // the name panel, no key
+    if (c.beginOn == '<') start = entry->shiftKey->position();
+    if (c.beginOn == '>') start = entry->deleteKey->position();
+    down(start.x, start.y, 2);
+    if (c.slideOnto) {
+        const engine::Point over = keyPoint(c.slideOnto);
+        move(over.x, over.y, 2);
+    }
+    up(w.x, w.y, 2);
+
+    EXPECT_EQ(typedName(), c.typed);
+    EXPECT_EQ(entry->nameLength, static_cast<int>(std::string(c.typed).size()));
+    EXPECT_EQ(entry->lengthLabel->text(), std::to_string(std::string(c.typed).size()));
+    EXPECT_EQ(entry->previewBubble->position().x, -1000);
+    EXPECT_FALSE(entry->shiftOn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, AfterACancelledKey,
+                         ::testing::Values(AfterCancelCase{"BeganOffTheKeys", 0, 0, ""},
+                                           AfterCancelCase{"BeganOnShift", '<', 0, ""},
+                                           AfterCancelCase{"BeganOnDelete", '>', 0, ""},
+                                           AfterCancelCase{"SlidOntoAKey", 0, 'e', "e"}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(Keyboard, EveryTouchEndWhileOpenLogsTheCount) {
     RankingScene001* entry = openRanking();
     const float w = entry->contentSize().width;
