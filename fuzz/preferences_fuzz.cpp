@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "FuzzCheck.h"
 #include "engine/log.h"
 #include "engine/preferences.h"
@@ -90,5 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(store.values() == expected);
     engine::Preferences restarted(file.string());
     FUZZ_CHECK(restarted.values() == expected);
+
+    // Values of kinds the store does not read stay in the file as they were.
+    auto before = nlohmann::json::parse(text, nullptr, false);
+    auto after = nlohmann::json::parse(readAll(file), nullptr, false);
+    before.erase("Data01");
+    after.erase("Data01");
+    FUZZ_CHECK(before == after);
+
+    // A replaced value that was not a whole number is kept in a copy of the whole file.
+    const std::filesystem::path copy = workFolder() / "preferences.json.unreadable";
+    if (std::filesystem::exists(copy)) FUZZ_CHECK(readAll(copy) == text);
     return 0;
 }

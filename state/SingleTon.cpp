@@ -45,6 +45,8 @@ void SingleTon::discard() {
 void SingleTon::BaseData() {
     auto& prefs = engine::preferences();
     auto& audio = engine::audio();
+    // A second game on the same save file never lowers the best score.
+    prefs.keepHighest(pref::kBestScore);
 
     if (prefs.getBool(pref::kMyNameCheck)) {
         myName = prefs.getString(pref::kMyName);

@@ -1,40 +1,33 @@
 // The key-value store that outlives the process: one JSON object in one file.
 //
-// What a player saved must never vanish silently. Writes go to a temporary file that
-// is synced and then renamed over the old one, so the file on disk is always either
-// the old or the new store. A file that cannot be read as a store is moved aside
-// (never overwritten or deleted) and the game starts from the defaults.
+// What a player saved must never vanish silently. Writes go to a fresh temporary file
+// that is synced and then renamed over the old one, so the file on disk is always
+// either the old or the new store. A file that cannot be read as a store is moved aside
+// (never overwritten or deleted) and the game starts from the defaults; a value that
+// cannot be read as what the game writes there is kept in a copy of the whole file
+// before it is replaced. Each save starts from the file as it is now, so a second game
+// on the same file keeps what it saved.
 #include "engine/preferences.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
+#include "preference_file.h"
 
 namespace engine {
 namespace {
 
 using Json = nlohmann::json;
 using ValueMap = std::map<std::string, Preferences::Value>;
+using preffile::FileState;
 
-// What was found where the store should be.
-enum class FileState { Missing, Good, Bad };
-
-struct LoadResult {
-    FileState state = FileState::Missing;
-    std::string problem;                  // why a bad file is bad
-    std::vector<std::string> ignoredKeys;  // values of a kind the store does not keep
-};
+constexpr const char* kCorruptSuffix = ".corrupt";
+constexpr const char* kUnreadableSuffix = ".unreadable";
 
 // Turns one JSON value into a stored value; false for kinds the store does not keep.
 bool toValue(const Json& json, Preferences::Value& value) {
@@ -46,6 +39,11 @@ bool toValue(const Json& json, Preferences::Value& value) {
         value = number > static_cast<std::uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(number);
     } else if (json.is_number_integer()) {
         value = json.get<std::int64_t>();
+    } else if (json.is_number_float()) {
+        // A whole number written as 5000.0 is that number; 1.5 or 1e30 is not one.
+        double number = json.get<double>();
+        if (std::trunc(number) != number || number < -9.2e18 || number > 9.2e18) return false;
+        value = static_cast<std::int64_t>(number);
     } else if (json.is_string()) {
         value = json.get<std::string>();
     } else {
@@ -54,11 +52,50 @@ bool toValue(const Json& json, Preferences::Value& value) {
     return true;
 }
 
-// Parses the file format; the keys with values of other kinds are listed, not kept.
-bool parseValues(const std::string& text, ValueMap& out, std::vector<std::string>* ignored) {
+// A whole decimal number written as text ("5000", "-3"), nothing around it.
+bool wholeNumberText(const std::string& text, std::int64_t& out) {
+    const std::size_t digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (text.size() <= digits || text.size() > 19 + digits) return false;
+    if (text.find_first_not_of("0123456789", digits) != std::string::npos) return false;
+    out = std::strtoll(text.c_str(), nullptr, 10);
+    return true;
+}
+
+// The value as an int when it is exactly one: an integer in range or such a text.
+bool exactInt(const Preferences::Value& value, int& out) {
+    std::int64_t number = 0;
+    if (const auto* stored = std::get_if<std::int64_t>(&value)) {
+        number = *stored;
+    } else if (const auto* text = std::get_if<std::string>(&value)) {
+        if (!wholeNumberText(*text, number)) return false;
+    } else {
+        return false;
+    }
+    if (number < INT_MIN || number > INT_MAX) return false;
+    out = static_cast<int>(number);
+    return true;
+}
+
+// Whether `onDisk` can be read, losing nothing, as the kind of `wanted`.
+bool readableAs(const Json& onDisk, const Preferences::Value& wanted) {
+    Preferences::Value disk;
+    if (!toValue(onDisk, disk)) return false;
+    if (std::holds_alternative<std::int64_t>(wanted)) {
+        int ignored = 0;
+        return exactInt(disk, ignored);
+    }
+    return disk.index() == wanted.index();
+}
+
+const char* kindName(const Preferences::Value& value) {
+    if (std::holds_alternative<bool>(value)) return "bool";
+    if (std::holds_alternative<std::int64_t>(value)) return "whole number";
+    return "text";
+}
+
+// Keeps the values of the kinds the store reads; lists the keys of other kinds.
+void typedValues(const Json& json, ValueMap& out, std::vector<std::string>* ignored) {
     out.clear();
-    Json json = Json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return false;
     for (const auto& [key, item] : json.items()) {
         Preferences::Value value;
         if (toValue(item, value)) {
@@ -67,136 +104,52 @@ bool parseValues(const std::string& text, ValueMap& out, std::vector<std::string
             ignored->push_back(key);
         }
     }
+}
+
+// The file's text as a JSON object; false for anything else.
+bool parseObject(const std::string& text, Json& json) {
+    json = Json::parse(text, nullptr, false);
+    return !json.is_discarded() && json.is_object();
+}
+
+bool parseValues(const std::string& text, ValueMap& out, std::vector<std::string>* ignored) {
+    out.clear();
+    Json json;
+    if (!parseObject(text, json)) return false;
+    typedValues(json, out, ignored);
     return true;
 }
 
-// Reads a whole file. Returns Missing when there is no file, Bad when it cannot be read.
-FileState readFile(const std::string& path, std::string& text, std::string& problem) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return FileState::Missing;
-        problem = std::strerror(errno);
-        return FileState::Bad;
-    }
-    text.clear();
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            problem = std::strerror(errno);
-            ::close(fd);
-            return FileState::Bad;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return FileState::Good;
+Json toJson(const Preferences::Value& value) {
+    return std::visit([](const auto& v) { return Json(v); }, value);
 }
 
-LoadResult loadFile(const std::string& path, ValueMap& values) {
-    LoadResult result;
-    values.clear();
-    std::string text;
-    result.state = readFile(path, text, result.problem);
-    if (result.state == FileState::Good && !parseValues(text, values, &result.ignoredKeys)) {
-        result.state = FileState::Bad;
-        result.problem = "not a JSON object";
-    }
-    return result;
-}
-
-// The first free "<file>.corrupt", "<file>.corrupt-1", ... name.
-std::string freeAsideName(const std::string& file) {
-    std::string name = file + ".corrupt";
-    std::error_code ec;
-    for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(name, ec)); ++n) {
-        name = file + ".corrupt-" + std::to_string(n);
-    }
-    return name;
+Json toJson(const ValueMap& values) {
+    Json json = Json::object();
+    for (const auto& [key, value] : values) json[key] = toJson(value);
+    return json;
 }
 
 // Moves a bad file out of the way, keeping its bytes, with one log line.
 // Returns false when it stayed in place (then it must not be written over).
-bool moveAside(const std::string& file, const std::string& problem) {
-    std::string aside = freeAsideName(file);
-    if (std::rename(file.c_str(), aside.c_str()) != 0) {
+bool moveAsideCorrupt(const std::string& file, const std::string& path, const std::string& problem) {
+    std::string kept;
+    std::string why;
+    if (!preffile::moveAside(path, kCorruptSuffix, kept, why)) {
         log("engine", "preferences %s could not be read (%s) and could not be moved aside (%s); using defaults",
-            file.c_str(), problem.c_str(), std::strerror(errno));
+            file.c_str(), problem.c_str(), why.c_str());
         return false;
     }
     log("engine", "preferences %s could not be read (%s); using defaults, the file is kept as %s", file.c_str(),
-        problem.c_str(), aside.c_str());
+        problem.c_str(), kept.c_str());
     return true;
 }
 
 void logIgnoredKeys(const std::string& file, const std::vector<std::string>& keys) {
     for (const auto& key : keys) {
-        log("engine", "preferences %s: key \"%s\" is not a bool, integer or text; ignored", file.c_str(),
-            key.c_str());
+        log("engine", "preferences %s: key \"%s\" is not a bool, whole number or text; read as absent",
+            file.c_str(), key.c_str());
     }
-}
-
-Json toJson(const ValueMap& values) {
-    Json json = Json::object();
-    for (const auto& entry : values) {
-        // A named reference, not a structured binding: clang 14 cannot capture those.
-        const std::string& key = entry.first;
-        std::visit([&json, &key](const auto& v) { json[key] = v; }, entry.second);
-    }
-    return json;
-}
-
-bool writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return true;
-}
-
-// Makes a finished rename survive a power cut as well.
-void syncFolder(const std::string& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Replaces `file` with `text`: temporary file in the same folder, fsync, rename.
-bool replaceFile(const std::string& file, const std::string& text, std::string& problem) {
-    std::filesystem::path path(file);
-    std::string folder = path.parent_path().string();
-    std::error_code ec;
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    std::string temp = file + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        problem = std::strerror(errno);
-        return false;
-    }
-    bool written = writeAll(fd, text) && ::fsync(fd) == 0;
-    if (!written) problem = std::strerror(errno);
-    if (::close(fd) != 0 && written) {
-        written = false;
-        problem = std::strerror(errno);
-    }
-    if (written && std::rename(temp.c_str(), file.c_str()) != 0) {
-        written = false;
-        problem = std::strerror(errno);
-    }
-    if (!written) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    syncFolder(folder);
-    return true;
 }
 
 }  // namespace
@@ -213,11 +166,13 @@ bool Preferences::getBool(const std::string& key) const {
 int Preferences::getInteger(const std::string& key) const {
     auto it = values_.find(key);
     if (it == values_.end()) return 0;
-    const std::int64_t* v = std::get_if<std::int64_t>(&it->second);
-    if (!v) return 0;
-    if (*v > INT_MAX) return INT_MAX;
-    if (*v < INT_MIN) return INT_MIN;
-    return static_cast<int>(*v);
+    if (const std::int64_t* v = std::get_if<std::int64_t>(&it->second)) {
+        if (*v > INT_MAX) return INT_MAX;
+        if (*v < INT_MIN) return INT_MIN;
+        return static_cast<int>(*v);
+    }
+    int number = 0;
+    return exactInt(it->second, number) ? number : 0;
 }
 
 std::string Preferences::getString(const std::string& key) const {
@@ -227,26 +182,45 @@ std::string Preferences::getString(const std::string& key) const {
     return v ? *v : std::string();
 }
 
-void Preferences::setBool(const std::string& key, bool value) {
-    values_[key] = value;
-    save();
-}
+void Preferences::setBool(const std::string& key, bool value) { set(key, value); }
 
-void Preferences::setInteger(const std::string& key, int value) {
-    values_[key] = std::int64_t{value};
-    save();
-}
+void Preferences::setInteger(const std::string& key, int value) { set(key, std::int64_t{value}); }
 
-void Preferences::setString(const std::string& key, const std::string& value) {
-    values_[key] = value;
+void Preferences::setString(const std::string& key, const std::string& value) { set(key, value); }
+
+void Preferences::keepHighest(const std::string& key) { keepHighest_.insert(key); }
+
+void Preferences::set(const std::string& key, Value value) {
+    values_[key] = std::move(value);
+    unsaved_.insert(key);
     save();
 }
 
 void Preferences::reload() {
-    LoadResult result = loadFile(file_, values_);
+    unsaved_.clear();
+    written_.clear();
+    values_.clear();
+    path_ = preffile::resolvedPath(file_);
+    std::string text;
+    std::string problem;
+    FileState state = preffile::readRegularFile(path_, text, problem);
+    if (state == FileState::NotAFile) {
+        log("engine", "preferences %s are not read or saved: %s, not a regular file", file_.c_str(), problem.c_str());
+        return;
+    }
+    std::vector<std::string> ignored;
+    if (state == FileState::Good && !parseValues(text, values_, &ignored)) {
+        state = FileState::Bad;
+        problem = "not a JSON object";
+    }
     // A missing file is a first run and says nothing.
-    if (result.state == FileState::Bad) moveAside(file_, result.problem);
-    logIgnoredKeys(file_, result.ignoredKeys);
+    if (state == FileState::Bad) moveAsideCorrupt(file_, path_, problem);
+    logIgnoredKeys(file_, ignored);
+}
+
+std::string Preferences::refusal(const std::string& file) {
+    std::string reason = preffile::notAFileReason(file);
+    return reason.empty() ? reason : "the preferences " + file + " " + reason + ", not a regular file";
 }
 
 std::string Preferences::defaultFile() {
@@ -260,20 +234,75 @@ bool Preferences::parse(const std::string& text, std::map<std::string, Value>& o
     return parseValues(text, out, nullptr);
 }
 
-void Preferences::save() const {
+bool Preferences::mergeInto(Json& onDisk, const std::string& diskText) {
+    bool keptAside = false;
+    for (const auto& key : unsaved_) {
+        Value& mine = values_[key];
+        auto found = onDisk.find(key);
+        if (found != onDisk.end()) {
+            Value disk;
+            const bool typed = toValue(*found, disk);
+            int diskNumber = 0;
+            if (keepHighest_.count(key) && std::holds_alternative<std::int64_t>(mine) && typed &&
+                exactInt(disk, diskNumber) && diskNumber > std::get<std::int64_t>(mine)) {
+                continue;  // another game got further; its value stays
+            }
+            auto before = written_.find(key);
+            const bool ours = typed && before != written_.end() && before->second == disk;
+            if (!ours && !keptAside && !readableAs(*found, mine)) {
+                std::string kept;
+                std::string problem;
+                if (!preffile::keepCopy(path_, kUnreadableSuffix, diskText, kept, problem)) {
+                    log("engine", "preferences %s not saved: \"%s\" holds a value that is not a %s and the file "
+                        "could not be copied aside (%s)", file_.c_str(), key.c_str(), kindName(mine),
+                        problem.c_str());
+                    return false;
+                }
+                log("engine", "preferences %s: \"%s\" held a value that is not a %s; the file as it was is kept as %s",
+                    file_.c_str(), key.c_str(), kindName(mine), kept.c_str());
+                keptAside = true;
+            }
+        }
+        onDisk[key] = toJson(mine);
+    }
+    return true;
+}
+
+void Preferences::save() {
+    std::string text;
+    std::string problem;
+    FileState state = preffile::readRegularFile(path_, text, problem);
+    if (state == FileState::NotAFile) {
+        log("engine", "preferences %s could not be saved (%s, not a regular file)", file_.c_str(), problem.c_str());
+        return;
+    }
+    Json onDisk;
+    if (state == FileState::Good && !parseObject(text, onDisk)) {
+        state = FileState::Bad;
+        problem = "not a JSON object";
+    }
     // A file that went bad since loading (or could not be moved aside then) holds a
     // player's data we cannot read; it is moved aside before anything replaces it.
-    ValueMap onDisk;
-    LoadResult current = loadFile(file_, onDisk);
-    if (current.state == FileState::Bad && !moveAside(file_, current.problem)) return;
+    if (state == FileState::Bad && !moveAsideCorrupt(file_, path_, problem)) return;
+    if (state == FileState::Good) {
+        if (!mergeInto(onDisk, text)) return;
+    } else {
+        onDisk = toJson(values_);  // no file to start from: everything this game knows
+    }
 
     // Text that is not valid UTF-8 is stored with replacement characters rather than
     // failing the whole write.
-    std::string text = toJson(values_).dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    std::string problem;
-    if (!replaceFile(file_, text, problem)) {
+    std::string out = onDisk.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    if (!preffile::replaceFile(path_, out, problem)) {
         log("engine", "preferences %s could not be saved (%s)", file_.c_str(), problem.c_str());
+        return;
     }
+    typedValues(onDisk, values_, nullptr);
+    for (const auto& key : unsaved_) {
+        auto it = values_.find(key);
+        if (it != values_.end()) written_[key] = it->second;
+    }
+    unsaved_.clear();
 }
 
 }  // namespace engine

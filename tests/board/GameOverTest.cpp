@@ -1,5 +1,10 @@
 // The end of a game: a block resting in the top row ends it, the result screen shows,
 // the best score is saved, and the next game's set-up requests one interstitial.
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
 #include "BoardHarness.h"
 #include "board/AdmobWrapper.h"
 #include "state/PreferenceKeys.h"
@@ -169,6 +174,89 @@ INSTANTIATE_TEST_SUITE_P(Bests, BestScores, ::testing::ValuesIn(kBests), [](cons
     for (auto& ch : n) if (ch == ' ') ch = '_';
     return n;
 });
+
+// A best score saved in a form this game never writes (a hand-edited or foreign file).
+struct OddBest {
+    const char* name;
+    const char* saved;  // JSON text of "Data01" in the save
+    int readBest;       // what the game takes as the best at start
+    int savedBest;      // in the save after a game over at 40
+    bool keptAside;     // the save as it was is kept in "<file>.unreadable"
+};
+
+void PrintTo(const OddBest& c, std::ostream* out) { *out << c.name << " (" << c.saved << ")"; }
+
+const OddBest kOddBests[] = {
+    {"numeric text", "\"5000\"", 5000, 5000, false},
+    {"whole float", "5000.0", 5000, 5000, false},
+    {"negative", "-1", -1, 40, false},
+    {"huge float", "1e30", 0, 40, true},
+    {"fraction", "12.5", 0, 40, true},
+    {"bool", "true", 0, 40, true},
+    {"list", "[]", 0, 40, true},
+    {"words", "\"lots\"", 0, 40, true},
+};
+
+class OddBestScores : public GameOverFlow, public ::testing::WithParamInterface<OddBest> {
+protected:
+    static std::string readAll(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+TEST_P(OddBestScores, AreReadAsTheNumberOrKeptAsideBeforeAGameOverReplacesThem) {
+    const OddBest& c = GetParam();
+    std::ofstream(prefsFile()) << "{\"Data01\": " << c.saved << ", \"MyName\": \"kim\", \"MyNameCheck\": true}";
+    launchApp();
+    EXPECT_EQ(SingleTon::getInstance()->bestScore, c.readBest);
+    newGame();
+    fillToTheTopAndDrop(40);
+
+    engine::Preferences after(prefsFile());
+    EXPECT_EQ(after.getInteger(pref::kBestScore), c.savedBest);
+    EXPECT_EQ(after.getString(pref::kMyName), "kim");
+    const std::string aside = prefsFile() + ".unreadable";
+    EXPECT_EQ(std::filesystem::exists(aside), c.keptAside);
+    if (c.keptAside) {
+        auto kept = nlohmann::json::parse(readAll(aside), nullptr, false);
+        EXPECT_EQ(kept["Data01"], nlohmann::json::parse(c.saved)) << "the old best is in the kept copy";
+        int lines = 0;
+        for (const auto& line : engine::logLines()) lines += line.text.find(aside) != std::string::npos;
+        EXPECT_EQ(lines, 1) << "one log line names the kept copy";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Saved, OddBestScores, ::testing::ValuesIn(kOddBests), [](const auto& info) {
+    std::string n = info.param.name;
+    for (auto& ch : n) if (ch == ' ') ch = '_';
+    return n;
+});
+
+TEST_F(GameOverFlow, AnotherGameOnTheSameSaveKeepsItsHigherBestAndItsName) {
+    launchApp();
+    newGame();
+    {
+        // A second copy of the game, started on the same save, ends a better game and
+        // registers a name while this one is still playing.
+        engine::Preferences other(prefsFile());
+        other.setInteger(pref::kBestScore, 116);
+        other.setString(pref::kMyName, "kim");
+        other.setBool(pref::kMyNameCheck, true);
+    }
+    fillToTheTopAndDrop(40);
+    EXPECT_EQ(SingleTon::getInstance()->bestScore, 40) << "this game's own best";
+
+    engine::Preferences after(prefsFile());
+    EXPECT_EQ(after.getInteger(pref::kBestScore), 116);
+    EXPECT_EQ(after.getString(pref::kMyName), "kim");
+    EXPECT_TRUE(after.getBool(pref::kMyNameCheck));
+    launchApp();
+    EXPECT_EQ(SingleTon::getInstance()->bestScore, 116);
+    EXPECT_EQ(SingleTon::getInstance()->myName, "kim");
+}
 
 TEST_F(GameOverFlow, TheNextGameRequestsOneInterstitialAndARestartWithoutGameOverNone) {
     launchApp();

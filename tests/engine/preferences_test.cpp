@@ -1,11 +1,18 @@
 // The preference store as the game lives with it: values survive a restart, a crash
 // mid-write loses nothing, and a broken file is kept aside instead of being lost.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -220,14 +227,258 @@ TEST_F(PreferencesTest, AnEarlierCorruptCopyIsNotReplaced) {
     EXPECT_EQ(readFile(file_ + ".corrupt-2"), "third");
 }
 
-TEST_F(PreferencesTest, AFileThatCannotBeReadIsMovedAside) {
-    fs::create_directories(file_);  // a folder where the file should be
+// What stands where the store should be, made in the test's folder.
+struct NotAFile {
+    const char* name;
+    std::function<bool(const std::string& path)> make;  // false: cannot be made here
+    fs::file_type type;
+};
+
+bool makeSocket(const std::string& path) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::strcpy(address.sun_path, path.c_str());
+    bool made = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return made;
+}
+
+TEST_F(PreferencesTest, OnlyARegularFileIsEverReadMovedOrReplaced) {
+    const std::vector<NotAFile> cases = {
+        {"folder", [](const std::string& p) { return fs::create_directory(p); }, fs::file_type::directory},
+        {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, fs::file_type::fifo},
+        {"socket", makeSocket, fs::file_type::socket},
+        // A device node of its own where the machine lets us make one, else the system's.
+        {"character device",
+         [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         fs::file_type::character},
+        {"link to /dev/null", [](const std::string& p) { return ::symlink("/dev/null", p.c_str()) == 0; },
+         fs::file_type::symlink},
+        {"link to nothing", [](const std::string& p) { return ::symlink("gone.json", p.c_str()) == 0; },
+         fs::file_type::symlink},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        engine::clearLog();
+        if (!c.make(file_)) {
+            std::printf("skipping the %s case: it cannot be made here\n", c.name);
+            continue;
+        }
+        EXPECT_FALSE(Preferences::refusal(file_).empty());
+
+        Preferences prefs(file_);  // returns at once, even for a FIFO with no writer
+        EXPECT_TRUE(prefs.values().empty());
+        EXPECT_EQ(engineLines().size(), 1u);
+        prefs.setInteger("Data01", 8);
+        EXPECT_EQ(prefs.getInteger("Data01"), 8) << "the running game keeps its value";
+        EXPECT_EQ(engineLines().size(), 2u) << "the refused save says so";
+
+        EXPECT_EQ(fs::symlink_status(file_).type(), c.type) << "nothing was replaced";
+        EXPECT_TRUE(otherFiles().empty()) << "nothing was renamed or left behind";
+    }
+    EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+}
+
+TEST_F(PreferencesTest, ALinkToARegularFileIsFollowedAndStaysALink) {
+    const std::string target = (dir_ / "real.json").string();
+    writeFile(target, R"({"Data01": 70})");
+    fs::create_symlink("real.json", file_);
+    EXPECT_TRUE(Preferences::refusal(file_).empty());
+
     Preferences prefs(file_);
-    EXPECT_TRUE(prefs.values().empty());
-    EXPECT_EQ(engineLines().size(), 1u);
-    EXPECT_TRUE(fs::is_directory(file_ + ".corrupt"));
-    prefs.setInteger("BestScore", 8);
-    EXPECT_EQ(Preferences(file_).getInteger("BestScore"), 8);
+    EXPECT_EQ(prefs.getInteger("Data01"), 70);
+    prefs.setInteger("Data01", 90);
+    EXPECT_TRUE(fs::is_symlink(file_));
+    EXPECT_EQ(Preferences(target).getInteger("Data01"), 90);
+    EXPECT_EQ(Preferences(file_).getInteger("Data01"), 90);
+    EXPECT_EQ(fs::read_symlink(file_), "real.json");
+    EXPECT_TRUE(engineLines().empty());
+}
+
+TEST_F(PreferencesTest, ARegularFileOrNoFileIsNotRefused) {
+    EXPECT_EQ(Preferences::refusal(file_), "");
+    writeFile(file_, "{}");
+    EXPECT_EQ(Preferences::refusal(file_), "");
+    fs::remove(file_);
+    fs::create_directory(file_);
+    EXPECT_NE(Preferences::refusal(file_).find("is a folder, not a regular file"), std::string::npos)
+        << Preferences::refusal(file_);
+}
+
+// A value of another kind than the game writes to its key.
+struct OddValue {
+    const char* name;
+    const char* key;
+    std::string saved;  // JSON text of the value in the file
+    int readInteger;    // for "Data01"
+    bool keptAside;     // the file is copied aside before the value is replaced
+};
+
+std::string describe(const OddValue& c) { return c.name; }
+void PrintTo(const OddValue& c, std::ostream* out) { *out << c.name << " (" << c.key << ": " << c.saved << ")"; }
+
+class OddValues : public PreferencesTest, public ::testing::WithParamInterface<OddValue> {};
+
+TEST_P(OddValues, AreReadWhenTheyHoldTheNumberElseKeptAsideBeforeTheFirstSetReplacesThem) {
+    const OddValue& c = GetParam();
+    writeFile(file_, std::string("{\"") + c.key + "\": " + c.saved + ", \"MyName\": \"kim\"}");
+
+    Preferences prefs(file_);
+    if (std::string(c.key) == "Data01") {
+        EXPECT_EQ(prefs.getInteger(c.key), c.readInteger);
+    }
+    EXPECT_TRUE(otherFiles().empty()) << "reading alone keeps nothing aside";
+    engine::clearLog();
+
+    prefs.setBool("Sound", true);  // another key: the odd value is not replaced yet
+    EXPECT_TRUE(otherFiles().empty());
+    EXPECT_EQ(nlohmann::json::parse(readFile(file_))[c.key], nlohmann::json::parse(c.saved)) << "kept as it was";
+
+    const std::string before = readFile(file_);
+    const std::string key = c.key;
+    if (key == "Data01") prefs.setInteger(c.key, 6000);
+    if (key == "Sound2") prefs.setBool(c.key, true);
+    if (key == "Name2") prefs.setString(c.key, "lee");
+    prefs.setInteger("AdmobNum", 0);  // a later save makes no second copy
+
+    if (c.keptAside) {
+        ASSERT_EQ(otherFiles(), std::vector<std::string>{"preferences.json.unreadable"});
+        EXPECT_EQ(readFile(file_ + ".unreadable"), before) << "the whole file as it was before the value went";
+        ASSERT_EQ(engineLines().size(), 1u);
+        EXPECT_NE(engineLines()[0].text.find(file_ + ".unreadable"), std::string::npos) << engineLines()[0].text;
+    } else {
+        EXPECT_TRUE(otherFiles().empty());
+        EXPECT_TRUE(engineLines().empty());
+    }
+    Preferences restarted(file_);
+    EXPECT_EQ(restarted.getString("MyName"), "kim");
+    EXPECT_TRUE(restarted.getBool("Sound"));
+    if (key == "Data01") {
+        EXPECT_EQ(restarted.getInteger(c.key), 6000);
+    } else if (key == "Sound2") {
+        EXPECT_TRUE(restarted.getBool(c.key));
+    } else {
+        EXPECT_EQ(restarted.getString(c.key), "lee");
+    }
+}
+
+const OddValue kOddValues[] = {
+    {"whole float", "Data01", "5000.0", 5000, false},
+    {"numeric text", "Data01", "\"5000\"", 5000, false},
+    {"negative text", "Data01", "\"-12\"", -12, false},
+    {"negative integer", "Data01", "-1", -1, false},
+    {"huge float", "Data01", "1e30", 0, true},
+    {"fraction", "Data01", "1.5", 0, true},
+    {"integer above the int range", "Data01", "9999999999", INT_MAX, true},
+    {"text above the int range", "Data01", "\"99999999999\"", 0, true},
+    {"text with more", "Data01", "\"5000 points\"", 0, true},
+    {"text with a blank", "Data01", "\" 5000\"", 0, true},
+    {"empty text", "Data01", "\"\"", 0, true},
+    {"bool", "Data01", "true", 0, true},
+    {"list", "Data01", "[5000]", 0, true},
+    {"object", "Data01", "{\"best\": 5000}", 0, true},
+    {"null", "Data01", "null", 0, true},
+    {"text as a bool", "Sound2", "\"yes\"", 0, true},
+    {"number as a text", "Name2", "5", 0, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Saved, OddValues, ::testing::ValuesIn(kOddValues), [](const auto& info) {
+    std::string n = describe(info.param);
+    for (auto& ch : n) if (ch == ' ') ch = '_';
+    return n;
+});
+
+TEST_F(PreferencesTest, AValueThisGameWroteIsReplacedWithoutACopy) {
+    Preferences prefs(file_);
+    prefs.setInteger("k", 5);
+    prefs.setString("k", "five");
+    prefs.setBool("k", true);
+    EXPECT_TRUE(otherFiles().empty());
+    EXPECT_TRUE(engineLines().empty());
+}
+
+// Two games open on one file, one after the other saving.
+struct TwoGames {
+    const char* name;
+    std::function<void(Preferences& first, Preferences& second)> play;
+    std::map<std::string, Preferences::Value> expected;  // in the file afterwards
+};
+
+TEST_F(PreferencesTest, TwoGamesOnOneFileKeepTheHigherBestAndTheRegisteredName) {
+    using V = Preferences::Value;
+    const std::vector<TwoGames> cases = {
+        {"second best is higher",
+         [](Preferences& a, Preferences& b) { b.setInteger("Data01", 116); a.setInteger("Data01", 40); },
+         {{"Data01", V{std::int64_t{116}}}}},
+        {"second best is lower",
+         [](Preferences& a, Preferences& b) { b.setInteger("Data01", 30); a.setInteger("Data01", 40); },
+         {{"Data01", V{std::int64_t{40}}}}},
+        {"a registered name stays",
+         [](Preferences& a, Preferences& b) {
+             b.setString("MyName", "kim");
+             b.setBool("MyNameCheck", true);
+             a.setBool("Sound", true);
+             a.setInteger("Data01", 40);
+         },
+         {{"MyName", V{std::string("kim")}}, {"MyNameCheck", V{true}}, {"Sound", V{true}}, {"Data01", V{std::int64_t{40}}}}},
+        {"a later registration wins",
+         [](Preferences& a, Preferences& b) {
+             b.setString("MyName", "kim");
+             b.setBool("MyNameCheck", true);
+             a.setString("MyName", "lee");
+             a.setBool("MyNameCheck", true);
+         },
+         {{"MyName", V{std::string("lee")}}, {"MyNameCheck", V{true}}}},
+        {"the last switch wins",
+         [](Preferences& a, Preferences& b) {
+             a.setBool("Sound", true);
+             b.setBool("Sound", false);
+             a.setInteger("BGMNumData2", 2);
+         },
+         {{"Sound", V{false}}, {"BGMNumData2", V{std::int64_t{2}}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        Preferences first(file_);
+        Preferences second(file_);
+        first.keepHighest("Data01");
+        second.keepHighest("Data01");
+        c.play(first, second);
+        EXPECT_EQ(Preferences(file_).values(), c.expected);
+    }
+}
+
+TEST_F(PreferencesTest, AnythingLeftAtTheOldTemporaryNameDoesNotBlockASave) {
+    const std::string outside = (dir_.parent_path() / (dir_.filename().string() + "-outside")).string();
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases = {
+        {"folder", [](const std::string& p) { fs::create_directory(p); }},
+        {"link", [&outside](const std::string& p) { fs::create_symlink(outside, p); }},
+        {"file", [this](const std::string& p) { writeFile(p, "{\"Data01\": 9"); }},
+    };
+    for (const auto& [name, leave] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        writeFile(outside, "not the store");
+        engine::clearLog();
+        leave(file_ + ".tmp");
+
+        Preferences prefs(file_);
+        prefs.setInteger("Data01", 64);
+        prefs.setBool("Sound", true);
+        EXPECT_EQ(Preferences(file_).getInteger("Data01"), 64);
+        EXPECT_TRUE(engineLines().empty());
+        EXPECT_EQ(otherFiles(), std::vector<std::string>{"preferences.json.tmp"}) << "no temporary file stays";
+        EXPECT_EQ(readFile(outside), "not the store") << "no link is followed";
+    }
+    fs::remove(outside);
 }
 
 TEST_F(PreferencesTest, AFileBrokenWhileRunningIsKeptAsideBeforeTheNextSet) {

@@ -1,17 +1,27 @@
 // Preferences: the key-value store that outlives the process.
 //
 // Values are bool, integer or text; reading an absent key (or one of another type)
-// yields false, 0 or empty. Every set is written at once: the whole store goes to a
-// temporary file that is then renamed over the old one, so a crash never leaves a
-// half-written file. A missing file is a first run. An unreadable or corrupt file
+// yields false, 0 or empty, except that an integer also reads from a whole number
+// written as a float or as text. Every set is written at once: the whole store goes to
+// a fresh temporary file that is then renamed over the old one, so a crash never leaves
+// a half-written file. A missing file is a first run. An unreadable or corrupt file
 // gives the defaults, one log line, and the bad file is moved aside (renamed with a
-// ".corrupt" suffix), never overwritten.
+// ".corrupt" suffix), never overwritten. Before a set replaces a value that could not
+// be read as the kind being set, the whole file is copied to "<file>.unreadable".
+//
+// Two games may share one file: each set re-reads the file and changes only the keys
+// this game set, so another game's later values survive; keys marked keepHighest()
+// never go down. Only a regular file (or a symbolic link to one, which is followed)
+// is ever read or replaced; anything else stays untouched and nothing is saved.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <variant>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace engine {
 
@@ -29,6 +39,9 @@ public:
     void setInteger(const std::string& key, int value);
     void setString(const std::string& key, const std::string& value);
 
+    // Between two games on the file, the higher integer of `key` stays.
+    void keepHighest(const std::string& key);
+
     const std::string& file() const { return file_; }
     const std::map<std::string, Value>& values() const { return values_; }
     // Re-reads the file (as a restarted app would).
@@ -38,14 +51,25 @@ public:
     // + "/quarvo/preferences.json".
     static std::string defaultFile();
 
+    // Why `file` cannot hold the store ("... is a FIFO, not a regular file"); empty when
+    // it can (a regular file, a symbolic link to one, or no file yet).
+    static std::string refusal(const std::string& file);
+
     // Parses the file format; false for a corrupt text. Exposed for the fuzzer.
     static bool parse(const std::string& text, std::map<std::string, Value>& out);
 
 private:
-    void save() const;
+    void set(const std::string& key, Value value);
+    void save();
+    // This game's unsaved values over what the file holds now.
+    bool mergeInto(nlohmann::json& onDisk, const std::string& diskText);
 
-    std::string file_;
+    std::string file_;  // as given
+    std::string path_;  // where the bytes live (a symbolic link's target)
     std::map<std::string, Value> values_;
+    std::set<std::string> unsaved_;  // set by this game, not yet in the file
+    std::set<std::string> keepHighest_;
+    std::map<std::string, Value> written_;  // what this game last put in the file per key
 };
 
 }  // namespace engine
