@@ -21,6 +21,12 @@ void logResponseCode(const engine::HttpResponse& response) {
     engine::log(kGameLogTag, "response code:%ld", response.responseCode);
 }
 
+// Text that came with a reply (the server's message, or the client's error, which can
+// quote the server) is shown in a message box as one reply line at most.
+void showReplyMessage(const std::string& text) {
+    engine::systemUi().showMessageBox(kMessageTitle, rankreply::shownReplyText(text));
+}
+
 }  // namespace
 
 void RankingScene::postToServer(const char* scriptPath,
@@ -37,7 +43,7 @@ void RankingScene::postToServer(const char* scriptPath,
 void RankingScene::reportFailedRequest(const char* exchangeTag, const engine::HttpResponse& response) {
     engine::log(kGameLogTag, "response failed_%s", exchangeTag);
     engine::log(kGameLogTag, "error buffer: %s", response.errorText.c_str());
-    engine::systemUi().showMessageBox(kMessageTitle, response.errorText);
+    showReplyMessage(response.errorText);
     hideLoading();
 }
 
@@ -61,7 +67,7 @@ void RankingScene::NameCheck_onHttpRequestCompleted(engine::HttpClient*, engine:
 
     if (reply.lastCompleteLine == kMaintenanceLine) {
         engine::log(kGameLogTag, "서버점검");
-        engine::systemUi().showMessageBox(kMessageTitle, reply.trailingText);
+        showReplyMessage(reply.trailingText);
         hideLoading();
         requestPending = false;
     } else if (reply.trailingText == "success") {
@@ -100,7 +106,7 @@ void RankingScene::Insert_onHttpRequestCompleted(engine::HttpClient*, engine::Ht
     const rankreply::SplitReply reply = rankreply::splitReplyLines(response->body);
     if (reply.lastCompleteLine == kMaintenanceLine) {
         engine::log(kGameLogTag, "서버점검");
-        engine::systemUi().showMessageBox(kMessageTitle, reply.trailingText);
+        showReplyMessage(reply.trailingText);
         hideLoading();
         return;
     }

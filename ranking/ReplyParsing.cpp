@@ -27,6 +27,8 @@ bool isFormSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v
 
 }  // namespace
 
+std::string shownReplyText(std::string_view text) { return std::string(text.substr(0, kMaxReplyLine)); }
+
 SplitReply splitReplyLines(std::string_view body) {
     SplitReply reply;
     LineBuffer line;

@@ -19,6 +19,10 @@ struct SplitReply {
     std::string trailingText;      // what follows the last newline (empty if none)
 };
 
+// Reply text as it may be shown (a label or a message box): its first kMaxReplyLine
+// bytes, so no reply, however long, becomes a huge label.
+std::string shownReplyText(std::string_view text);
+
 // Splits on 0x0A only; every other byte (0x0D and blanks too) belongs to the line.
 SplitReply splitReplyLines(std::string_view body);
 

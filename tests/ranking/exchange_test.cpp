@@ -1,8 +1,11 @@
 // The ranking screen talking to a scripted server: name check, score upload, list.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "RankingFixture.h"
+#include "engine/text_label.h"
+#include "ranking/ReplyParsing.h"
 
 namespace {
 
@@ -229,6 +232,64 @@ TEST_F(Exchanges, OverlongNameCheckLineKeepsItsFirstCharacters) {
     EXPECT_TRUE(ranking()->requestPending);
 }
 
+// --- replies far longer than a line --------------------------------------------------
+
+// The longest text of any label in the running scene.
+std::size_t longestLabel(const engine::Node& node) {
+    std::size_t longest = 0;
+    if (const auto* label = dynamic_cast<const engine::TextLabel*>(&node)) longest = label->text().size();
+    for (const auto& child : node.children()) longest = std::max(longest, longestLabel(*child));
+    return longest;
+}
+
+struct HugeReplyCase {
+    const char* label;
+    const char* script;  // which exchange sends it
+    std::string body;
+};
+
+class HugeReplies : public RankingFixture, public ::testing::WithParamInterface<HugeReplyCase> {};
+
+const std::string kHuge(15u << 20, 'w');  // under the client's own cap on a reply
+
+TEST_P(HugeReplies, ReachNoLabelOrMessageBoxLongerThanALine) {
+    const HugeReplyCase& c = GetParam();
+    rememberRegistration("kim", 5);
+    server().reply(c.script, c.body);
+    openRanking();
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(engine::httpClient().history().back().response.body.size(), c.body.size()) << "the reply came whole";
+    EXPECT_LE(longestLabel(*engine::director().runningScene()), rankreply::kMaxReplyLine);
+    for (const auto& box : ui().messageBoxes()) EXPECT_LE(box.message.size(), rankreply::kMaxReplyLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchanges, HugeReplies,
+    ::testing::Values(HugeReplyCase{"ListName", kLoadScript, kHuge + " 5\n1"},
+                      HugeReplyCase{"ListScore", kLoadScript, "kim " + kHuge + "\n1"},
+                      HugeReplyCase{"ListRank", kLoadScript, "kim 5\n" + kHuge},
+                      HugeReplyCase{"Maintenance", kInsertScript, "SeverChecking\n" + kHuge}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Exchanges, AHugeErrorTextIsShownAsOneLineAtMost) {
+    // The client's error can quote the server (a status line's reason, say), so it is
+    // as much outside text as a reply body.
+    rememberRegistration("kim", 5);
+    openRanking();
+    ASSERT_TRUE(settle());
+    using Handler = void (RankingScene::*)(engine::HttpClient*, engine::HttpResponse*);
+    for (Handler handler : {&RankingScene::NameCheck_onHttpRequestCompleted, &RankingScene::Insert_onHttpRequestCompleted,
+                            &RankingScene::Load_onHttpRequestCompleted}) {
+        const std::size_t shown = ui().messageBoxes().size();
+        engine::HttpResponse failed;
+        failed.responseCode = 502;
+        failed.errorText = "HTTP 502 " + kHuge;
+        (ranking()->*handler)(nullptr, &failed);
+        ASSERT_EQ(ui().messageBoxes().size(), shown + 1);
+        EXPECT_EQ(ui().messageBoxes().back().message, failed.errorText.substr(0, rankreply::kMaxReplyLine));
+    }
+}
+
 // --- what goes into the request -------------------------------------------------------
 
 struct SavedNameCase {
@@ -256,6 +317,16 @@ INSTANTIATE_TEST_SUITE_P(
                       SavedNameCase{"Newline", "x\r\ny", "UserName=x%0D%0Ay&UserScore=77"},
                       SavedNameCase{"Hangul", "\xED\x95\x9C", "UserName=%ED%95%9C&UserScore=77"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(Exchanges, ASavedNameWithControlBytesCannotForgeALogLine) {
+    rememberRegistration("kim\x1b[2J\n[engine] preferences reset", 5);
+    openRanking();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(logged("유저이름: kim\\x1b[2J\\n[engine] preferences reset"));
+    for (const auto& line : engine::logLines())
+        for (char byte : line.text) EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20) << line.text;
+    EXPECT_TRUE(logged("이름저장")) << "the game's own lines are unchanged";
+}
 
 TEST_F(Exchanges, TypedNameGoesIntoTheNameCheckByteForByte) {
     rememberBestScore(-5);

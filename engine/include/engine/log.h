@@ -1,8 +1,10 @@
 // Log: printf-style lines with a tag. Lines go to standard error (unless muted) and are
-// kept in memory so that tests and the headless dump can read them.
+// kept in memory so that tests and the headless dump can read them. Control bytes in a
+// line (from a file, a reply or the command line) are written escaped: "\n", "\x1b".
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -14,6 +16,10 @@ struct LogLine {
 
 // Writes one line under `tag`.
 void log(const char* tag, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// `text` with its control bytes (0x00-0x1f, 0x7f) as "\n", "\r", "\t" or "\xNN";
+// every other byte, UTF-8 included, as it is.
+std::string escapeControlBytes(std::string_view text);
 
 const std::vector<LogLine>& logLines();
 void clearLog();
