@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     app::LaunchOptions options;
     std::string error;
     if (!app::parseLaunchOptions(args, options, error)) {
-        std::cerr << "quarvo: " << error << "\n" << app::launchUsage();
+        std::cerr << "quarvo: " << engine::escapeControlBytes(error) << "\n" << app::launchUsage();
         return headless::kExitBadScript;
     }
     if (options.help) {
@@ -80,5 +80,7 @@ int main(int argc, char** argv) {
     }
     app::applySettingOverrides(options);
     if (options.headless) return headless::runHeadless(options, std::cerr);
+    const std::string prefs = options.prefsFile.empty() ? engine::Preferences::defaultFile() : options.prefsFile;
+    if (!headless::preferencesFileUsable(prefs, std::cerr)) return headless::kExitBadPreferences;
     return runWindowed(options);
 }

@@ -1,14 +1,12 @@
 #include "headless/HeadlessMode.h"
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 
 #include "app/QuarvoApp.h"
 #include "board/AdmobWrapper.h"
 #include "engine/engine.h"
+#include "headless/ScriptFile.h"
 #include "headless/ScriptRunner.h"
 #include "platform/DesktopJavaBridge.h"
 #include "state/SingleTon.h"
@@ -34,27 +32,28 @@ std::string preferencesFor(const app::LaunchOptions& options) {
 }
 
 bool readScriptText(const std::string& source, std::string& text, std::ostream& err) {
-    if (source == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return true;
-    }
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        err << "quarvo: cannot read the script '" << source << "'\n";
-        return false;
-    }
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return true;
+    std::string problem;
+    if (readScriptFile(source, std::cin, text, problem)) return true;
+    err << "quarvo: cannot read the script '"
+        << (source == "-" ? std::string("<stdin>") : engine::escapeControlBytes(source)) << "': " << problem << "\n";
+    return false;
 }
 
 void reportScriptError(const std::string& source, const ScriptError& error, std::ostream& err) {
-    err << "quarvo: " << (source == "-" ? std::string("<stdin>") : source) << ":" << error.line << ": "
-        << error.message << "\n";
+    // Both name the player's own file and words: shown escaped, as the log would.
+    err << "quarvo: " << (source == "-" ? std::string("<stdin>") : engine::escapeControlBytes(source)) << ":"
+        << error.line << ": " << engine::escapeControlBytes(error.message) << "\n";
 }
 
 }  // namespace
+
+bool preferencesFileUsable(const std::string& file, std::ostream& err) {
+    const std::string refusal = engine::Preferences::refusal(file);
+    if (refusal.empty()) return true;
+    err << "quarvo: " << engine::escapeControlBytes(refusal)
+        << "; the game keeps its settings only in a regular file, and this one is left as it is\n";
+    return false;
+}
 
 void startHeadlessGame(const app::LaunchOptions& options) {
     engine::RuntimeConfig config;
@@ -78,6 +77,7 @@ void stopHeadlessGame() {
 }
 
 int runHeadless(const app::LaunchOptions& options, std::ostream& err) {
+    if (!options.prefsFile.empty() && !preferencesFileUsable(options.prefsFile, err)) return kExitBadPreferences;
     std::vector<ScriptCommand> commands;
     if (options.script) {
         std::string text;

@@ -1,14 +1,20 @@
 // The headless script reader: what each line becomes, and the line number and message
 // of the first bad one. A bad script makes the headless run exit with code 2.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "headless/HeadlessMode.h"
 #include "engine/log.h"
 #include "headless/Script.h"
+#include "headless/ScriptFile.h"
 
 namespace platformtest {
 namespace {
@@ -143,4 +149,136 @@ TEST(HeadlessRun, ABadScriptLineExitsWithCodeTwoAndNamesTheLine) {
 }
 
 }  // namespace
+// A folder of the test's own, removed at the end.
+class ScratchFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("quarvo-script-file-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(dir_);
+        engine::setLogMuted(true);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+    std::filesystem::path dir_;
+};
+
+// Something given as --script, made in the test's folder; the path it is at.
+struct OddScript {
+    const char* name;
+    std::function<std::string(const std::string& folder)> make;
+    const char* message;  // part of what the run says
+};
+
+using HeadlessScriptFile = ScratchFolder;
+
+TEST_F(HeadlessScriptFile, WhatIsNotAReadableScriptEndsTheRunWithCodeTwoBeforeItIsRead) {
+    const std::vector<OddScript> cases = {
+        {"folder", [](const std::string& d) { return d; }, "it is a folder"},
+        {"endless device", [](const std::string&) { return std::string("/dev/zero"); }, "it is a character device"},
+        {"fifo",
+         [](const std::string& d) {
+             std::string fifo = d + "/script.fifo";
+             ::mkfifo(fifo.c_str(), 0600);
+             return fifo;
+         },
+         "it is a FIFO"},
+        {"file over the cap",
+         [](const std::string& d) {
+             std::string big = d + "/big.txt";
+             std::ofstream(big) << "wait 0.1\n";
+             std::filesystem::resize_file(big, headless::kMaxScriptBytes + 1);  // sparse, cheap
+             return big;
+         },
+         "larger than 16 MiB"},
+        {"missing", [](const std::string& d) { return d + "/missing.txt"; }, "No such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::LaunchOptions options;
+        options.headless = true;
+        options.script = c.make(dir_.string());
+        options.prefsFile = path("prefs.json");
+        std::ostringstream err;
+        EXPECT_EQ(headless::runHeadless(options, err), headless::kExitBadScript);
+        EXPECT_NE(err.str().find("cannot read the script"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+        EXPECT_FALSE(std::filesystem::exists(options.prefsFile)) << "the game never started";
+    }
+}
+
+TEST(ScriptFile, StandardInputIsReadUpToTheSameCap) {
+    struct Case {
+        const char* name;
+        std::string input;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"a script", "wait 0.1\ntap 320 568\n", true},
+        {"empty", "", true},
+        {"exactly the cap", std::string(headless::kMaxScriptBytes, '#'), true},
+        {"one byte over", std::string(headless::kMaxScriptBytes + 1, '#'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.input);
+        std::string text;
+        std::string problem;
+        EXPECT_EQ(headless::readScriptFile("-", in, text, problem), c.accepted) << problem;
+        if (c.accepted) {
+            EXPECT_EQ(text, c.input);
+        } else {
+            EXPECT_NE(problem.find("larger than 16 MiB"), std::string::npos) << problem;
+        }
+    }
+}
+
+// Something standing where the save file should be.
+struct OddSave {
+    const char* name;
+    std::function<bool(const std::string& path)> make;  // false: cannot be made here
+    std::filesystem::file_type type;
+};
+
+using HeadlessSaveFile = ScratchFolder;
+
+TEST_F(HeadlessSaveFile, ASaveThatIsNotARegularFileIsRefusedWithCodeTwoAndLeftAsItIs) {
+    const std::vector<OddSave> cases = {
+        {"folder", [](const std::string& p) { return std::filesystem::create_directory(p); },
+         std::filesystem::file_type::directory},
+        {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+         std::filesystem::file_type::fifo},
+        {"character device",
+         [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+         std::filesystem::file_type::character},
+        {"link to /dev/null", [](const std::string& p) { return ::symlink("/dev/null", p.c_str()) == 0; },
+         std::filesystem::file_type::symlink},
+    };
+    const std::string script = path("script.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string prefs = (dir_ / ("save-" + std::to_string(&c - cases.data()))).string();
+        if (!c.make(prefs)) {
+            std::printf("skipping the %s case: it cannot be made here\n", c.name);
+            continue;
+        }
+        std::ofstream(script) << "wait 0.1\n";
+        app::LaunchOptions options;
+        options.headless = true;
+        options.script = script;
+        options.prefsFile = prefs;
+        std::ostringstream err;
+        EXPECT_EQ(headless::runHeadless(options, err), headless::kExitBadPreferences);
+        EXPECT_NE(err.str().find("not a regular file"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find(prefs), std::string::npos) << err.str();
+        EXPECT_EQ(std::filesystem::symlink_status(prefs).type(), c.type);
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(prefs + ".corrupt")));
+    }
+    EXPECT_EQ(std::filesystem::status("/dev/null").type(), std::filesystem::file_type::character);
+}
+
 }  // namespace platformtest
