@@ -425,7 +425,10 @@ TEST_F(PreferencesTest, TwoGamesOnOneFileKeepTheHigherBestAndTheRegisteredName) 
              a.setBool("Sound", true);
              a.setInteger("Data01", 40);
          },
-         {{"MyName", V{std::string("kim")}}, {"MyNameCheck", V{true}}, {"Sound", V{true}}, {"Data01", V{std::int64_t{40}}}}},
+         {{"MyName", V{std::string("kim")}},
+          {"MyNameCheck", V{true}},
+          {"Sound", V{true}},
+          {"Data01", V{std::int64_t{40}}}}},
         {"a later registration wins",
          [](Preferences& a, Preferences& b) {
              b.setString("MyName", "kim");

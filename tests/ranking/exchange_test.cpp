@@ -278,7 +278,8 @@ TEST_F(Exchanges, AHugeErrorTextIsShownAsOneLineAtMost) {
     openRanking();
     ASSERT_TRUE(settle());
     using Handler = void (RankingScene::*)(engine::HttpClient*, engine::HttpResponse*);
-    for (Handler handler : {&RankingScene::NameCheck_onHttpRequestCompleted, &RankingScene::Insert_onHttpRequestCompleted,
+    for (Handler handler : {&RankingScene::NameCheck_onHttpRequestCompleted,
+                            &RankingScene::Insert_onHttpRequestCompleted,
                             &RankingScene::Load_onHttpRequestCompleted}) {
         const std::size_t shown = ui().messageBoxes().size();
         engine::HttpResponse failed;
