@@ -48,6 +48,7 @@ void BM_FrameDraw_MergeChain(benchmark::State& state) {
     bench::Samples samples;
     samples.reserve(static_cast<std::size_t>(state.max_iterations));
     frame.drawDirector(engine::director());  // the first draw makes the textures
+    int clearsSkipped = 0;
     for (auto _ : state) {
         chain.enterChain();
         const auto start = bench::Clock::now();
@@ -55,9 +56,12 @@ void BM_FrameDraw_MergeChain(benchmark::State& state) {
         const double ms = bench::millisSince(start);
         state.SetIterationTime(ms / 1000.0);
         samples.add(ms);
+        clearsSkipped += frame.frameRenderer().skippedClear();
         engine::director().step(bench::kFrameSeconds);
     }
     samples.report(state, true);
+    // The board's background covers the frame: no frame needs its clear.
+    state.counters["clear_skipped_pct"] = 100.0 * clearsSkipped / static_cast<double>(state.iterations());
     state.SetLabel("software draw, 640x1136");
     bench::shutDownGame();
 }

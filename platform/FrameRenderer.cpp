@@ -39,6 +39,14 @@ SDL_Rect pictureRect(const ViewFit& fit) {
     return {left, top, static_cast<int>(std::lround(bottomRight.x)) - left,
             static_cast<int>(std::lround(bottomRight.y)) - top};
 }
+
+// Whether an upright rectangle reaches every edge of the output. Exact, without a
+// tolerance: a renderer that cuts a rectangle to whole pixels still fills the last
+// column and row only when the rectangle reaches them.
+bool coversOutput(const SDL_FRect& rect, SDL_Point output) {
+    return rect.x <= 0.0f && rect.y <= 0.0f && rect.x + rect.w >= static_cast<float>(output.x) &&
+           rect.y + rect.h >= static_cast<float>(output.y);
+}
 }  // namespace
 
 FrameRenderer::FrameRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -57,12 +65,15 @@ void FrameRenderer::draw(const engine::DrawList& list, engine::Size visibleDesig
     ViewFit fit = fitDesign(visibleDesign, {static_cast<float>(width), static_cast<float>(height)});
 
     SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     // Nodes reaching past the edge of the game's screen stay out of the bars, as they
     // would be off the glass on a phone.
     SDL_Rect picture = pictureRect(fit);
+    skippedClear_ = firstQuadHidesOutput(list, fit, picture, {width, height});
+    if (!skippedClear_) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
     SDL_RenderSetClipRect(renderer_, &picture);
 
     for (const engine::DrawQuad& quad : list.quads()) {
@@ -73,6 +84,25 @@ void FrameRenderer::draw(const engine::DrawList& list, engine::Size visibleDesig
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     dropUnusedTextures();
+}
+
+// The first quad that draws anything decides: an opaque upright rectangle over the whole
+// output leaves nothing of a clear to see. Black bars always need the clear.
+bool FrameRenderer::firstQuadHidesOutput(const engine::DrawList& list, const ViewFit& fit, const SDL_Rect& picture,
+                                         SDL_Point output) {
+    if (picture.x > 0 || picture.y > 0 || picture.x + picture.w < output.x || picture.y + picture.h < output.y)
+        return false;
+    for (const engine::DrawQuad& quad : list.quads()) {
+        if (quad.alpha == 0) continue;
+        const CachedTexture* cached = quad.bitmap ? textureFor(*quad.bitmap) : nullptr;
+        if (quad.bitmap && !cached) continue;
+        if (quad.alpha != 255 || (cached && !cached->look.opaque)) return false;
+        engine::Point pixels[4];
+        for (int corner = 0; corner < 4; ++corner) pixels[corner] = designToPixel(fit, quad.corners[corner]);
+        PlacedRect placed;
+        return placeRectangle(pixels, placed) && placed.upright && coversOutput(placed.rect, output);
+    }
+    return false;
 }
 
 void FrameRenderer::drawQuad(const engine::DrawQuad& quad, const CachedTexture* cached, const ViewFit& fit) {

@@ -36,7 +36,11 @@ public:
 
     // Clears the whole output to black and draws the quads, the visible design area
     // fitted into the output (letterboxed when the shapes differ). Does not present.
+    // The clear is left out when the first quad drawn is opaque and covers every output
+    // pixel (a scene's background colour layer): it would be painted over at once.
     void draw(const engine::DrawList& list, engine::Size visibleDesign);
+    // Whether the last draw left out the clear.
+    bool skippedClear() const { return skippedClear_; }
 
     // Frees every cached texture (the engine's bitmaps are about to go away).
     void forgetTextures();
@@ -62,6 +66,8 @@ private:
     };
 
     const CachedTexture* textureFor(const engine::Bitmap& bitmap);
+    bool firstQuadHidesOutput(const engine::DrawList& list, const ViewFit& fit, const SDL_Rect& picture,
+                              SDL_Point output);
     static Look lookOf(const SDL_Surface& surface);
     void drawQuad(const engine::DrawQuad& quad, const CachedTexture* cached, const ViewFit& fit);
     void fill(const engine::Point (&pixels)[4], const PlacedRect& placed, SDL_Color colour);
@@ -72,6 +78,7 @@ private:
     std::unordered_map<const engine::Bitmap*, CachedTexture> textures_;
     unsigned long frame_ = 0;
     bool reportedFailure_ = false;
+    bool skippedClear_ = false;
 };
 
 }  // namespace platform

@@ -1,6 +1,11 @@
 // The software frame draws what a player would see: node geometry, tint, opacity and
 // the letterbox, checked pixel by pixel.
+#include <cctype>
 #include <cmath>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "PlatformFixture.h"
 #include "platform/SoftwareFrame.h"
@@ -166,6 +171,145 @@ TEST_F(SoftwareFrameTest, BarsShowOnlyWhereTheScreenShapeDiffersFromTheGame) {
                 << c.name << " at " << probe.x << ", " << probe.y;
     }
 }
+
+// A frame drawn over a frame of another picture shows exactly what it shows over a
+// cleared one, whether the renderer left the clear out (an opaque quad over every
+// pixel comes first) or not (the first quad lets something through or misses pixels).
+struct ClearCase {
+    const char* name;
+    std::vector<engine::DrawQuad> quads;  // in a visible design area of 640 x 1136
+    bool clearSkipped;
+};
+
+void PrintTo(const ClearCase& c, std::ostream* out) { *out << c.name; }
+
+engine::DrawQuad rectQuad(float left, float bottom, float right, float top, const engine::Bitmap* bitmap = nullptr,
+                          engine::Color tint = engine::kWhite, std::uint8_t alpha = 255) {
+    engine::DrawQuad quad;
+    quad.corners[0] = {left, bottom};
+    quad.corners[1] = {right, bottom};
+    quad.corners[2] = {right, top};
+    quad.corners[3] = {left, top};
+    quad.bitmap = bitmap;
+    quad.tint = tint;
+    quad.alpha = alpha;
+    return quad;
+}
+
+// A 4 × 4 picture of four colours whose bottom-right pixel is `cornerAlpha` opaque.
+std::unique_ptr<engine::Bitmap> patternBitmap(std::uint8_t cornerAlpha) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_RGBA32);
+    const SDL_Color colours[] = {{200, 30, 30, 255}, {30, 200, 30, 255}, {30, 30, 200, 255}, {200, 200, 30, 255}};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            SDL_Color c = colours[(x / 2) + 2 * (y / 2)];
+            if (x == 3 && y == 3) c.a = cornerAlpha;
+            SDL_Rect pixel{x, y, 1, 1};
+            SDL_FillRect(s, &pixel, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
+        }
+    return std::make_unique<engine::Bitmap>(s);
+}
+
+// The same rectangle seen turned by 180 degrees.
+engine::DrawQuad turnedHalfRound(engine::DrawQuad quad) {
+    std::swap(quad.corners[0], quad.corners[2]);
+    std::swap(quad.corners[1], quad.corners[3]);
+    return quad;
+}
+
+const engine::Bitmap& opaquePattern() {
+    static const auto bitmap = patternBitmap(255);
+    return *bitmap;
+}
+const engine::Bitmap& seeThroughPattern() {
+    static const auto bitmap = patternBitmap(100);
+    return *bitmap;
+}
+
+std::vector<ClearCase> clearCases() {
+    const engine::Color grey{187, 173, 160};
+    // What goes over the background: a half-transparent picture and a small solid block.
+    auto withScene = [](std::vector<engine::DrawQuad> first) {
+        first.push_back(rectQuad(100, 300, 500, 700, &opaquePattern(), {255, 255, 255}, 128));
+        first.push_back(rectQuad(50, 50, 150, 90, nullptr, {20, 90, 200}));
+        return first;
+    };
+    return {
+        {"opaque background fill", withScene({rectQuad(0, 0, 640, 1136, nullptr, grey)}), true},
+        {"opaque fill reaching past every edge", withScene({rectQuad(-20, -30, 700, 1200, nullptr, grey)}), true},
+        {"opaque fill reaching far into the bars", withScene({rectQuad(-2000, -2000, 2640, 3136, nullptr, grey)}),
+         true},
+        {"opaque picture stretched over the game", withScene({rectQuad(0, 0, 640, 1136, &opaquePattern())}), true},
+        {"invisible tap area before the background",
+         withScene({rectQuad(0, 0, 100, 100, nullptr, grey, 0), rectQuad(0, 0, 640, 1136, nullptr, grey)}), true},
+        {"background fill at 90 percent", withScene({rectQuad(0, 0, 640, 1136, nullptr, grey, 230)}), false},
+        {"picture with a see through pixel", withScene({rectQuad(0, 0, 640, 1136, &seeThroughPattern())}), false},
+        {"opaque picture faded a little", withScene({rectQuad(0, 0, 640, 1136, &opaquePattern(), engine::kWhite, 254)}),
+         false},
+        {"background short of the right edge", withScene({rectQuad(0, 0, 636, 1136, nullptr, grey)}), false},
+        {"background short of the top edge", withScene({rectQuad(0, 0, 640, 1130, nullptr, grey)}), false},
+        {"background turned half round", withScene({turnedHalfRound(rectQuad(0, 0, 640, 1136, nullptr, grey))}), false},
+        {"opaque fill first but small", withScene({rectQuad(200, 200, 300, 300, nullptr, grey)}), false},
+        {"nothing at all", {}, false},
+    };
+}
+
+class ClearSkipTest : public PlatformTest, public ::testing::WithParamInterface<ClearCase> {
+protected:
+    // Every pixel of the frame, alpha included.
+    static std::vector<Uint32> pixelsOf(const platform::SoftwareFrame& frame) {
+        std::vector<Uint32> pixels;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                SDL_Color c = frame.pixel(x, y);
+                pixels.push_back(Uint32(c.r) << 24 | Uint32(c.g) << 16 | Uint32(c.b) << 8 | c.a);
+            }
+        return pixels;
+    }
+
+    // Fills the whole frame, bars included, with one colour.
+    static void paintOver(platform::SoftwareFrame& frame, engine::Color colour) {
+        engine::DrawList list;
+        list.add(rectQuad(-5000, -5000, 5000, 5000, nullptr, colour));
+        frame.draw(list, {float(frame.width()), float(frame.height())});
+    }
+};
+
+TEST_P(ClearSkipTest, TheFrameLooksTheSameOverAnOldPictureAsOverACleanOne) {
+    const ClearCase& c = GetParam();
+    engine::DrawList list;
+    for (const engine::DrawQuad& quad : c.quads) list.add(quad);
+    // The game's shape at two scales, and a wider window with bars at its sides.
+    const struct {
+        int width, height;
+        bool bars;
+    } outputs[] = {{320, 568, false}, {367, 652, false}, {400, 568, true}};
+    for (const auto& output : outputs) {
+        SCOPED_TRACE(std::to_string(output.width) + "x" + std::to_string(output.height));
+        platform::SoftwareFrame clean(output.width, output.height), reused(output.width, output.height);
+        ASSERT_TRUE(clean.ok() && reused.ok());
+        paintOver(clean, engine::kBlack);  // what a clear leaves
+        paintOver(reused, {255, 0, 255});  // a frame that was never cleared would show it
+        clean.draw(list, {640, 1136});
+        reused.draw(list, {640, 1136});
+        EXPECT_EQ(reused.frameRenderer().skippedClear(), c.clearSkipped && !output.bars);
+        EXPECT_TRUE(pixelsOf(reused) == pixelsOf(clean)) << "the old picture shows through";
+    }
+}
+
+// "opaque background fill" becomes OpaqueBackgroundFill: gtest names allow letters and digits.
+std::string CamelCaseName(const ::testing::TestParamInfo<ClearCase>& info) {
+    std::string name;
+    bool startsWord = true;
+    for (char ch : std::string(info.param.name)) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (std::isalnum(c)) name += startsWord ? static_cast<char>(std::toupper(c)) : ch;
+        startsWord = !std::isalnum(c);
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstQuads, ClearSkipTest, ::testing::ValuesIn(clearCases()), CamelCaseName);
 
 TEST_F(SoftwareFrameTest, ALabelWhoseTextChangesIsDrawnWithItsNewText) {
     auto scene = engine::Scene::make();
