@@ -87,6 +87,7 @@ public:
     bool prefill(std::string& error) {
         auto connection = ranking::RedisConnection::open("127.0.0.1", port_, 1000ms, 60000ms, error);
         if (!connection) return false;
+        auto started = Clock::now();
         for (int first = 0; first < kBoardSize; first += kPrefillChunk) {
             int last = std::min(first + kPrefillChunk, kBoardSize) - 1;
             auto result = connection->command({"EVAL", kPrefillScript, "3", "{quarvo}:players", "{quarvo}:board",
@@ -108,7 +109,8 @@ public:
         }
         std::string memory = connection->command({"INFO", "memory"}).text();
         auto used = memory.find("used_memory_human:");
-        std::fprintf(stderr, "board of %d players pre-filled; Redis uses %s\n", kBoardSize,
+        std::fprintf(stderr, "board of %d players pre-filled in %.1f s; Redis uses %s\n", kBoardSize,
+                     std::chrono::duration<double>(Clock::now() - started).count(),
                      used == std::string::npos ? "?" : memory.substr(used + 18, memory.find('\r', used) - used - 18).c_str());
         return true;
     }
