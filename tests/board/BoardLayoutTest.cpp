@@ -1,5 +1,6 @@
 // A new game: the board's geometry on different screens, the opening deal and the queue.
 #include <set>
+#include <string>
 
 #include "BoardHarness.h"
 
@@ -74,7 +75,8 @@ TEST_P(OpeningDeal, TwoFullRowsWithoutStackedPairsAndAQueueOfOnesAndTwos) {
     for (int i = 1; i <= 21; ++i) EXPECT_EQ(board->blockLabel[i]->position(), board->blockSprite[i]->position());
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, OpeningDeal, ::testing::Values(1u, 2u, 3u, 17u, 99u, 12345u));
+INSTANTIATE_TEST_SUITE_P(Seeds, OpeningDeal, ::testing::Values(1u, 2u, 3u, 17u, 99u, 12345u),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 class StartUp : public BoardHarness {};
 

@@ -2,6 +2,7 @@
 // open board (or a finished game) and a consistent board.
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "BoardHarness.h"
@@ -83,6 +84,7 @@ TEST_P(LongPlay, EveryTurnEndsWithAnOpenConsistentBoard) {
         EXPECT_EQ(line.text.find("no waiting block"), std::string::npos) << line.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, LongPlay, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u));
+INSTANTIATE_TEST_SUITE_P(Seeds, LongPlay, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u),
+                         [](const auto& info) { return "Seed" + std::to_string(info.param); });
 
 }  // namespace

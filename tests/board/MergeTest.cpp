@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "BoardHarness.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -48,11 +49,8 @@ TEST_P(MergeTable, TheFallSettlesIntoTheExpectedLanesAndScore) {
     for (int i = 1; i <= 21; ++i) EXPECT_EQ(board->blockLabel[i]->position(), board->blockSprite[i]->position());
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, MergeTable, ::testing::ValuesIn(kMerges), [](const auto& info) {
-    std::string n = info.param.name;
-    for (auto& ch : n) if (ch == ' ') ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Pairs, MergeTable, ::testing::ValuesIn(kMerges),
+                         [](const auto& info) { return caseName(info.param.name); });
 
 TEST_F(Merges, AChainScoresEightThenSixteenWithOneSlideAfterTheOther) {
     placeBoard({{3, 2}, {}, {}}, {2, 1, 1}, 1);
@@ -88,7 +86,8 @@ TEST_P(ScoreText, TheScoreGetsOneThousandsSeparatorFromOneThousandOn) {
 
 INSTANTIATE_TEST_SUITE_P(Scores, ScoreText,
                          ::testing::Values(ScoreTextCase{995, "999"}, ScoreTextCase{996, "1,000"},
-                                           ScoreTextCase{1001, "1,005"}, ScoreTextCase{1234563, "1234,567"}));
+                                           ScoreTextCase{1001, "1,005"}, ScoreTextCase{1234563, "1234,567"}),
+                         [](const auto& info) { return "Shows_" + caseName(info.param.shown); });
 
 struct RangeCase {
     int highest;
@@ -114,7 +113,11 @@ TEST_P(NewNumbers, FollowTheHighestNumberInPlay) {
 INSTANTIATE_TEST_SUITE_P(Ranges, NewNumbers,
                          ::testing::Values(RangeCase{1, 2}, RangeCase{3, 2}, RangeCase{4, 3}, RangeCase{5, 3},
                                            RangeCase{7, 4}, RangeCase{13, 7}, RangeCase{23, 12},
-                                           RangeCase{24, 13}, RangeCase{30, 13}));
+                                           RangeCase{24, 13}, RangeCase{30, 13}),
+                         [](const auto& info) {
+                             return "Highest" + std::to_string(info.param.highest) + "_UpTo" +
+                                    std::to_string(info.param.upper);
+                         });
 
 TEST_F(Merges, ANumberBeyondTheColourTableKeepsItsTint) {
     placeBoard({{24}, {}, {}}, {3, 1, 1}, 2);

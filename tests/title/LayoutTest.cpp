@@ -2,6 +2,8 @@
 // phones alike.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "title/TitleFixture.h"
 
 namespace {
@@ -52,6 +54,10 @@ TEST_P(LayoutTest, ButtonsKeepTheirSpacingAndStayOnScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Title, LayoutTest,
                          ::testing::Values(engine::Size{640.0f, 1136.0f}, engine::Size{640.0f, 960.0f},
-                                           engine::Size{1080.0f, 2340.0f}));
+                                           engine::Size{1080.0f, 2340.0f}),
+                         [](const auto& info) {
+                             return std::to_string(int(info.param.width)) + "x" +
+                                    std::to_string(int(info.param.height));
+                         });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Opening the app: the saved settings come back, the music starts, the title shows them.
 #include <gtest/gtest.h>
 
+#include "support/TestNames.h"
 #include "title/TitleFixture.h"
 
 namespace {
@@ -126,6 +127,7 @@ TEST_P(BestScoreTest, TheBestScoreCarriesAtMostOneSeparator) {
 INSTANTIATE_TEST_SUITE_P(Title, BestScoreTest,
                          ::testing::Values(BestScoreText{0, "0"}, BestScoreText{999, "999"},
                                            BestScoreText{1000, "1,000"}, BestScoreText{1005, "1,005"},
-                                           BestScoreText{1234567, "1234,567"}));
+                                           BestScoreText{1234567, "1234,567"}),
+                         [](const auto& info) { return "Shows_" + caseName(info.param.shown); });
 
 }  // namespace
