@@ -76,6 +76,6 @@ void AddSubLayer001::onTouchCancelled(const engine::Touch& touch) {
 
 void AddSubLayer001::onKeyReleased(engine::KeyCode key) {
     if (key != engine::KeyCode::Back) return;
-    AbandonTurn();
+    abandonTurn();
     ChangeScene(createTitleScene, kFadeDefault);
 }

@@ -1,6 +1,7 @@
 // Shared pieces of the game benchmarks: one engine runtime for the whole program with
 // the recording backends and a throw-away preference file, a game scene on a chosen
-// board, and per-sample timing reported as median / 99th percentile counters.
+// board (placed with headless/BoardPlacing.h), and per-sample timing reported as
+// median / 99th percentile counters.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include "app/QuarvoApp.h"
 #include "app/Scenes.h"
 #include "engine/engine.h"
+#include "headless/BoardPlacing.h"
 #include "state/SingleTon.h"
 
 namespace bench {
@@ -75,36 +77,6 @@ inline AddSubLayer001* startGameScene() {
     return dynamic_cast<AddSubLayer001*>(scene->children().front().get());
 }
 
-// Cell of lane l, row r counted from the top (0 = the top row).
-inline engine::Point cellPoint(const HelloWorld& board, int lane, int row) {
-    return board.cellPos[row * board.laneCount + lane];
-}
-
-// Puts a position on the board as an undo restore would: lanes bottom first, the
-// headers' numbers, every other pool block parked.
-inline void placeBoard(HelloWorld& board, const std::vector<std::vector<int>>& lanes,
-                       const std::vector<int>& headers, int dropLane) {
-    int entry = 1;
-    auto put = [&](engine::Point p, int number) {
-        board.blockSprite[entry]->stopAllActions();
-        board.blockLabel[entry]->stopAllActions();
-        board.blockSprite[entry]->setPosition(p);
-        board.blockLabel[entry]->setPosition(p);
-        board.blockNumber[entry] = number;
-        board.blockLabel[entry]->setText(std::to_string(number));
-        ++entry;
-    };
-    for (int lane = 1; lane <= 3; ++lane)
-        for (std::size_t k = 0; k < lanes[lane - 1].size(); ++k)
-            put(cellPoint(board, lane, 5 - static_cast<int>(k)), lanes[lane - 1][k]);
-    for (int lane = 1; lane <= 3; ++lane)
-        if (headers[lane - 1] != 0) put(board.laneHeader[lane]->position(), headers[lane - 1]);
-    while (entry <= 21) put(kParkedPos, 1);
-    board.dropLane = dropLane;
-    board.dropMarker->setPosition(board.laneHeader[dropLane]->position());
-    board.ColorMake();
-}
-
 inline void tap(engine::Point p) {
     engine::eventDispatcher().touchBegan(0, p);
     engine::eventDispatcher().touchEnded(0, p);
@@ -121,7 +93,7 @@ public:
     void enterChain() {
         while (!inChain()) {
             if (!board_.boardBusy) {
-                placeBoard(board_, {{7, 6, 5, 4, 3}, {1, 2, 1, 2, 1}, {2, 1, 2, 1, 2}}, {3, 1, 2}, 1);
+                headless::placeBoard(board_, {{7, 6, 5, 4, 3}, {1, 2, 1, 2, 1}, {2, 1, 2, 1, 2}}, {3, 1, 2}, 1);
                 board_.comboCount = 0;
                 board_.score = 0;
                 board_.historyCount = 0;

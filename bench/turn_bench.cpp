@@ -10,7 +10,7 @@ constexpr int kFullHistory = 9999;
 
 // A settled full board with no equal top pair and a waiting block on every header.
 void placeQuietBoard(HelloWorld& board) {
-    bench::placeBoard(board, {{1, 2, 1, 2, 1}, {2, 1, 2, 1, 2}, {1, 2, 1, 2, 1}}, {3, 3, 3}, 1);
+    headless::placeBoard(board, {{1, 2, 1, 2, 1}, {2, 1, 2, 1, 2}, {1, 2, 1, 2, 1}}, {3, 3, 3}, 1);
 }
 
 // Fills every snapshot so the copies move real boards.
@@ -65,8 +65,9 @@ void BM_NumberPlus_TurnEnd(benchmark::State& state) {
     for (auto _ : state) {
         placeQuietBoard(*board);
         // Lane 1's header block has just fallen and left its header empty.
-        board->blockSprite[16]->setPosition(kParkedPos);
-        board->blockLabel[16]->setPosition(kParkedPos);
+        const int fallen = board->headerBlock(1);
+        board->blockSprite[fallen]->setPosition(kParkedPos);
+        board->blockLabel[fallen]->setPosition(kParkedPos);
         board->historyCount = held;
         board->boardBusy = true;
         board->moveSettling = false;
@@ -92,7 +93,7 @@ void BM_NumberPlus_Merge(benchmark::State& state) {
     if (!board) return;
     bench::Samples samples;
     for (auto _ : state) {
-        bench::placeBoard(*board, {{2, 1, 2, 1, 1}, {2, 1, 2, 1, 2}, {1, 2, 1, 2, 1}}, {3, 3, 3}, 1);
+        headless::placeBoard(*board, {{2, 1, 2, 1, 1}, {2, 1, 2, 1, 2}, {1, 2, 1, 2, 1}}, {3, 3, 3}, 1);
         board->boardBusy = true;
         board->moveSettling = false;
         board->dropSettling = false;

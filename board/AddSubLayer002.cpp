@@ -110,7 +110,7 @@ void HelloWorld::GameSpeedTouch() { Press(speedButton, speedPressed, touchBeganP
 void HelloWorld::RegameTouch_End() {
     if (!Release(regameButton, regamePressed, touchEndedPos, optionButtonColor)) return;
     SingleTon::getInstance()->PlayEffect(6);
-    AbandonTurn();
+    abandonTurn();
     ChangeScene(createGameScene, kFadeDefault);
     engine::log(kGameLogTag, "다시시작");
 }
@@ -118,7 +118,7 @@ void HelloWorld::RegameTouch_End() {
 void HelloWorld::HomeTouch_End() {
     if (!Release(homeButton, homePressed, touchEndedPos, homeButtonColor)) return;
     SingleTon::getInstance()->PlayEffect(1);
-    AbandonTurn();
+    abandonTurn();
     ChangeScene(createTitleScene, kFadeDefault);
     engine::log(kGameLogTag, "홈");
 }

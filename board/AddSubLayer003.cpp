@@ -43,7 +43,7 @@ void HelloWorld::ScoreMake() {
     scoreLabel = board::AddLabel(*this, std::to_string(score), 60, {76, 76, 76}, {W * 0.5f, H * 0.88f}, kLabelZ);
 }
 
-void HelloWorld::ShowScore() { scoreLabel->setText(ScoreText("", score)); }
+void HelloWorld::showScore() { scoreLabel->setText(ScoreText("", score)); }
 
 void HelloWorld::EffectScoreEnd(engine::Node* node) {
     if (!node) return;

@@ -13,7 +13,7 @@ constexpr engine::Color kPressedTint{204, 204, 204};
 constexpr engine::Color kNoUndoLeftRed{229, 76, 76};
 }  // namespace
 
-void HelloWorld::TakeSnapshot(int row) {
+void HelloWorld::takeSnapshot(int row) {
     for (int i = 1; i < poolEnd(); ++i) {
         historyPos[row][i] = blockSprite[i]->position();
         historyNumber[row][i] = blockNumber[i];
@@ -22,7 +22,7 @@ void HelloWorld::TakeSnapshot(int row) {
     }
 }
 
-void HelloWorld::CopySnapshot(int from, int to) {
+void HelloWorld::copySnapshot(int from, int to) {
     for (int i = 1; i < poolEnd(); ++i) {
         historyPos[to][i] = historyPos[from][i];
         historyNumber[to][i] = historyNumber[from][i];
@@ -33,14 +33,14 @@ void HelloWorld::CopySnapshot(int from, int to) {
 
 void HelloWorld::UndoMake() {
     historyCount = 0;
-    TakeSnapshot(0);
+    takeSnapshot(0);
 }
 
 void HelloWorld::UndoSave() {
     // When the history is full the oldest snapshot falls off the end.
     if (historyCount < kHistoryRows - 1) ++historyCount;
-    for (int s = historyCount; s >= 1; --s) CopySnapshot(s - 1, s);
-    TakeSnapshot(0);
+    for (int s = historyCount; s >= 1; --s) copySnapshot(s - 1, s);
+    takeSnapshot(0);
 }
 
 void HelloWorld::UndoTouch_Began() {
@@ -68,9 +68,9 @@ void HelloWorld::UndoTouch_End() {
         scoreLabel->setText(std::to_string(score));
         // A lift left standing would point at a block that may now wait on a header:
         // moving it from there would leave the next fall without its block.
-        CancelLift();
+        cancelLift();
 
-        for (int s = 0; s <= historyCount; ++s) CopySnapshot(s + 1, s);
+        for (int s = 0; s <= historyCount; ++s) copySnapshot(s + 1, s);
 
         --undoLeft;
         undoLabel->setText("x" + std::to_string(undoLeft));

@@ -48,7 +48,7 @@ void HelloWorld::BlockTouch_End() {
     if (liftedColumn == 0) {
         for (int l = 1; l <= laneCount; ++l) {
             if (!columnZone[l]->boundingBox().contains(touchEndedPos) || !columnPressed[l]) continue;
-            const int top = LaneTopBlock(l);
+            const int top = laneTopBlock(l);
             if (top == 0) {
                 columnZone[l]->setOpacity(kZoneHidden);
                 continue;
@@ -92,14 +92,14 @@ void HelloWorld::BlockTouch_End() {
             } else {
                 for (int z = 1; z <= laneCount; ++z) columnZone[z]->setOpacity(kZoneHidden);
                 liftedColumn = 0;
-                const int top = LaneTopBlock(l);
+                const int top = laneTopBlock(l);
                 const float cellH = cellHeight();
                 // The jump arcs higher over a larger height difference: to the target cell of
                 // an empty lane, to the top block of a stacked one.
                 engine::Point target;
                 float d = 0.0f;
                 if (top == 0) {
-                    target = {columnZone[l]->position().x, cellPos[cellEnd - 1 - laneCount + l].y};
+                    target = {columnZone[l]->position().x, cellPos[cellOf(l, rows() - 1)].y};
                     d = std::fabs(block->position().y - target.y);
                 } else {
                     const engine::Point t = blockSprite[top]->position();

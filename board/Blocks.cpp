@@ -1,6 +1,5 @@
 // The block pool, the opening deal, block tints and the next-block queue: the fall of
 // the drop lane's waiting block and the refill of its header.
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -35,40 +34,7 @@ int QueueBound(int highest) {
 std::string NumberText(int n) { return std::to_string(n); }
 }  // namespace
 
-float HelloWorld::cellHeight() const {
-    // Whole units: a block stacked on a lane's top block must land on a rounded cell centre.
-    return std::round(board::DrawnHeight(*cellFlash[1]));
-}
-
-int HelloWorld::BlockAt(engine::Point p) const {
-    for (int i = 1; i < poolEnd(); ++i)
-        if (blockSprite[i]->position() == p) return i;
-    return 0;
-}
-
-int HelloWorld::LaneTopBlock(int lane) const {
-    const float laneX = columnZone[lane]->position().x;
-    const float headerY = laneHeader[1]->position().y;
-    const float bottomY = cellPos[cellEnd - 1 - laneCount + lane].y;
-    int top = 0;
-    float topY = bottomY;
-    // Every pool entry counts: late blocks of the pool reach the board too.
-    for (int i = 1; i < poolEnd(); ++i) {
-        const engine::Point p = blockSprite[i]->position();
-        if (p.x != laneX || p.y >= headerY || p.y < topY) continue;
-        top = i;
-        topY = p.y;
-    }
-    return top;
-}
-
-bool HelloWorld::TopRowTaken() const {
-    for (int l = 1; l <= laneCount; ++l)
-        if (BlockAt(cellPos[l]) != 0) return true;
-    return false;
-}
-
-void HelloWorld::ResetBlockLooks() {
+void HelloWorld::resetBlockLooks() {
     for (int i = 1; i < poolEnd(); ++i) {
         blockSprite[i]->setScale(blockScaleX, blockScaleY);
         blockGlow[i]->setOpacity(0);
@@ -77,7 +43,7 @@ void HelloWorld::ResetBlockLooks() {
     }
 }
 
-void HelloWorld::CancelLift() {
+void HelloWorld::cancelLift() {
     // A lifted block may still be growing; stop that so it really returns to size.
     if (liftedColumn != 0 && liftedBlock > 0 && liftedBlock < poolEnd()) {
         blockSprite[liftedBlock]->stopAllActions();
@@ -89,10 +55,10 @@ void HelloWorld::CancelLift() {
         columnPressed[l] = false;
         columnZone[l]->setOpacity(0);
     }
-    ResetBlockLooks();
+    resetBlockLooks();
 }
 
-void HelloWorld::AbandonTurn() {
+void HelloWorld::abandonTurn() {
     // Every settle call-back of a turn rides on a block's movement; with those stopped the
     // board the player leaves stays as it is while it fades out.
     for (int i = 1; i < poolEnd(); ++i) {
@@ -156,8 +122,8 @@ void HelloWorld::TopNumberMove() {
     moveSettling = false;
     dropSettling = true;
 
-    const int falling = BlockAt(laneHeader[dropLane]->position());
-    CancelLift();
+    const int falling = headerBlock(dropLane);
+    cancelLift();
 
     if (falling == 0) {
         // Never leave the board closed: settle at once, which refills the empty header.
@@ -166,10 +132,10 @@ void HelloWorld::TopNumberMove() {
         return;
     }
 
-    const int top = LaneTopBlock(dropLane);
+    const int top = laneTopBlock(dropLane);
     engine::Point target;
     if (top == 0) {
-        target = {columnZone[dropLane]->position().x, cellPos[cellEnd - 1 - laneCount + dropLane].y};
+        target = {columnZone[dropLane]->position().x, cellPos[cellOf(dropLane, rows() - 1)].y};
     } else {
         const engine::Point t = blockSprite[top]->position();
         target = {t.x, t.y + cellHeight()};
@@ -182,10 +148,10 @@ void HelloWorld::TopNumberMove() {
 void HelloWorld::TopNumberMake() {
     int highest = 0;
     for (int i = 1; i < poolEnd(); ++i)
-        if (!(blockSprite[i]->position() == kParkedPos) && blockNumber[i] > highest) highest = blockNumber[i];
+        if (!isParked(i) && blockNumber[i] > highest) highest = blockNumber[i];
     const int n = RandomUpTo(QueueBound(highest));
 
-    const int fresh = BlockAt(kParkedPos);
+    const int fresh = blockAt(kParkedPos);
     if (fresh != 0) {
         const float grow = 0.1f / speedFactor;
         blockSprite[fresh]->run(engine::sequence(engine::scaleTo(0.0f, 0.0f),

@@ -49,8 +49,8 @@ void HelloWorld::background() {
     const double W = contentSize().width;
     const double H = contentSize().height;
 
-    laneCount = 3;
-    rowCount = 6.0f;
+    laneCount = board::kLaneCount;
+    rowCount = static_cast<float>(board::kRowCount);
     cellEnd = static_cast<int>(laneCount * rowCount + 1);
 
     cellTemplate = AddImage(*this, board::kSquareImage, kParkedPos, {1.0f, 1.0f, 0, engine::kWhite}, 1);

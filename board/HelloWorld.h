@@ -11,7 +11,17 @@
 // are public: the touch routing, the tests and the headless dump read them by name.
 #pragma once
 
+#include <vector>
+
 #include "engine/engine.h"
+
+namespace board {
+// The board's shape as background() builds it.
+inline constexpr int kLaneCount = 3;
+inline constexpr int kRowCount = 6;                           // the top row included
+inline constexpr int kCellCount = kLaneCount * kRowCount;     // cells 1..18
+inline constexpr int kBlockCount = kCellCount + kLaneCount;   // pool entries 1..21: every cell and header
+}  // namespace board
 
 class HelloWorld : public engine::ColorLayer {
 public:
@@ -77,35 +87,37 @@ public:
     int historyCount;                    // snapshots 0..historyCount are valid
     bool undoPressed;
 
-    // Builds the whole board; false only when the colour layer cannot be initialised.
+    // Builds the whole board; false only when the colour layer cannot be initialised
+    // (HelloWorld.cpp, with background()).
     bool setUp() override;
 
-    // --- board and blocks ---
+    // --- board and blocks: HelloWorld.cpp (the empty board), Blocks.cpp (the pool, tints,
+    // the fall of the waiting block and the refill of its header) ---
     void background();
     void NumberMake();
     void ColorMake();
     void TopNumberMove();
     void TopNumberMake();
 
-    // --- the player's taps on the board ---
+    // --- the player's taps on the board: BlockTouch.cpp ---
     void BlockTouch_Began();
     void BlockTouch_Move();
     void BlockTouch_End();
 
-    // --- settle step, score, game over, interstitial ---
+    // --- settle step: NumberPlus.cpp; score, game over, interstitial: AddSubLayer003.cpp ---
     void NumberPlus();
     void EffectScoreEnd(engine::Node* node);
     void ScoreMake();
     void GameOver();
     void Admob();
 
-    // --- undo ---
+    // --- undo: AddSubLayer004.cpp ---
     void UndoMake();
     void UndoSave();
     void UndoTouch_Began();
     void UndoTouch_End();
 
-    // --- option bar ---
+    // --- option bar: AddSubLayer002.cpp ---
     void OptionMake();
     void RegameTouch();
     void RegameTouch_End();
@@ -114,33 +126,44 @@ public:
     void GameSpeedTouch();
     void GameSpeedTouch_End();
 
+    // --- reading the board: BoardReading.cpp ---
+    // What stands where, read from the nodes as the board itself reads it. Rows count from
+    // the top (row 0 is the top row); 0 stands for "no block", "no cell" or "no lane".
+    int poolEnd() const { return cellEnd + laneCount; }  // the blocks are entries 1..poolEnd() - 1
+    int rows() const;                                    // rows of a lane, the top row included
+    int cellOf(int lane, int row) const;
+    float cellHeight() const;  // drawn cell height, whole units: a stacked block lands on a cell centre
+    int blockAt(engine::Point p) const;    // the pool entry standing at p
+    int blockInCell(int cell) const;
+    bool isParked(int entry) const;        // out of play, at kParkedPos
+    int cellAt(engine::Point p) const;     // the cell whose centre is p
+    int headerAt(engine::Point p) const;   // the lane whose header stands at p
+    int headerBlock(int lane) const;       // the block waiting on a lane's header
+    int headerNumber(int lane) const;      // its number, 0 when the header is empty
+    int laneTopBlock(int lane) const;      // the lane's top block on the board
+    std::vector<int> laneNumbers(int lane) const;  // the numbers standing in a lane, bottom first
+    int blocksOnBoard() const;             // blocks standing in cells
+    bool topRowTaken() const;              // a block rests on a top-row cell
+
 protected:
     // Stops the turn in play on a board the player is leaving, so that the abandoned game
     // can no longer end during the fade (and record its score as best or make an
-    // interstitial due).
-    void AbandonTurn();
-    // Pool entries 1..poolEnd() - 1 are the blocks (21 with the standard board).
-    int poolEnd() const { return cellEnd + laneCount; }
-    // The drawn height of a cell, whole units, so a stacked block lands on a cell centre.
-    float cellHeight() const;
-    // The pool entry whose block stands at p, or 0.
-    int BlockAt(engine::Point p) const;
-    // The pool entry of lane l's top block on the board, or 0 when the lane is empty.
-    int LaneTopBlock(int lane) const;
-    // True when any block rests on a top-row cell.
-    bool TopRowTaken() const;
+    // interstitial due). Blocks.cpp, as are the next two.
+    void abandonTurn();
     // Drops any lift: lanes unmarked, every block at its normal scale, glow and z-order.
-    void CancelLift();
+    void cancelLift();
     // Every block back to its normal scale, glow and z-order.
-    void ResetBlockLooks();
-    // Shows the score with one thousands separator from 1000 on.
-    void ShowScore();
-    // One merge in a lane: `top` slides onto `below` and becomes one number higher.
-    void MergeBlocks(int top, int below);
+    void resetBlockLooks();
+    // Shows the score with one thousands separator from 1000 on (AddSubLayer003.cpp).
+    void showScore();
+    // One merge in a lane: `top` slides onto `below` and becomes one number higher
+    // (NumberPlus.cpp, with the next).
+    void mergeBlocks(int top, int below);
     // Sparks, burst and the points pop-up of a merge at p.
-    void MergeEffects(engine::Point p, int newNumber);
-    void TakeSnapshot(int row);
-    void CopySnapshot(int from, int to);
+    void mergeEffects(engine::Point p, int newNumber);
+    // Undo snapshots (AddSubLayer004.cpp).
+    void takeSnapshot(int row);
+    void copySnapshot(int from, int to);
 };
 
 // The point where blocks and nodes out of use wait, off the screen.

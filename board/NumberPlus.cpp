@@ -21,21 +21,21 @@ void HelloWorld::NumberPlus() {
     for (int l = 1; l <= laneCount && !merged; ++l) {
         int below = 0;
         int top = 0;
-        for (int cell = cellEnd - 1 - laneCount + l; cell >= 1; cell -= laneCount) {
-            const int entry = BlockAt(cellPos[cell]);
+        for (int row = rows() - 1; row >= 0; --row) {
+            const int entry = blockInCell(cellOf(l, row));
             if (entry == 0) break;
             below = top;
             top = entry;
         }
         // One merge per step: its slide carries the one pending settle call-back.
         if (below != 0 && blockNumber[top] == blockNumber[below]) {
-            MergeBlocks(top, below);
+            mergeBlocks(top, below);
             merged = true;
         }
     }
 
     if (!merged && moveSettling && !dropSettling) {
-        if (TopRowTaken()) {
+        if (topRowTaken()) {
             gameOver = true;
             GameOver();
         }
@@ -47,17 +47,17 @@ void HelloWorld::NumberPlus() {
             comboLabel->setText("Combo 0");
             comboLabel->setOpacity(0);
         }
-        if (TopRowTaken()) {
+        if (topRowTaken()) {
             gameOver = true;
             GameOver();
         }
     }
 
-    ResetBlockLooks();
+    resetBlockLooks();
     ColorMake();
 }
 
-void HelloWorld::MergeBlocks(int top, int below) {
+void HelloWorld::mergeBlocks(int top, int below) {
     SingleTon::getInstance()->PlayEffect(4);
 
     engine::Node* block = blockSprite[top];
@@ -78,20 +78,20 @@ void HelloWorld::MergeBlocks(int top, int below) {
     const int n = ++blockNumber[top];
     blockLabel[top]->setText(std::to_string(n));
 
-    MergeEffects({from.x, (onto.y + from.y) / 2}, n);
+    mergeEffects({from.x, (onto.y + from.y) / 2}, n);
 
     blockSprite[below]->setPosition(kParkedPos);
     blockLabel[below]->setPosition(kParkedPos);
 
     score += static_cast<int>(std::pow(2.0, n));
-    ShowScore();
+    showScore();
 
     ++comboCount;
     turnMerged = true;
     if (comboCount > 1) comboLabel->setText("Combo " + std::to_string(comboCount));
 }
 
-void HelloWorld::MergeEffects(engine::Point at, int newNumber) {
+void HelloWorld::mergeEffects(engine::Point at, int newNumber) {
     // Burst, sparks and pop-up keep their own pace whatever the game speed.
     burstSprite->stopAllActions();
     burstSprite->setPosition(at);

@@ -10,7 +10,7 @@ namespace {
 bool isBoard(const engine::Node& layer) { return dynamic_cast<const HelloWorld*>(&layer) != nullptr; }
 
 // Pool entries 1..lastBlock are the blocks.
-int lastBlock(const HelloWorld& h) { return h.cellEnd + h.laneCount - 1; }
+int lastBlock(const HelloWorld& h) { return h.poolEnd() - 1; }
 
 void writeTouch(const HelloWorld& h, LayerFields& f) {
     f.flag("gameOver", h.gameOver);

@@ -41,7 +41,7 @@ TEST_P(Falls, TheWaitingBlockFallsToItsCellAtElevenHundredUnitsASecond) {
     const FallCase& c = GetParam();
     if (c.fast) chooseFastSpeed();
     placeBoard({c.dropLaneHolds, {}, {}}, {3, 1, 1}, 1);
-    const int falling = blockAt(headerPoint(1));
+    const int falling = board->blockAt(headerPoint(1));
     const engine::Point target = cellPoint(1, c.landingRow);
     const float seconds = (headerPoint(1).y - target.y) / 1100.0f / (c.fast ? 1.5f : 1.0f);
 
@@ -55,7 +55,7 @@ TEST_P(Falls, TheWaitingBlockFallsToItsCellAtElevenHundredUnitsASecond) {
 
     EXPECT_EQ(board->blockSprite[falling]->position(), target);
     EXPECT_EQ(board->blockLabel[falling]->position(), target);
-    EXPECT_NE(headerNumber(1), 0) << "the emptied header is refilled";
+    EXPECT_NE(board->headerNumber(1), 0) << "the emptied header is refilled";
     EXPECT_EQ(board->dropLane, 2);
     EXPECT_EQ(board->dropMarker->position(), headerPoint(2));
     EXPECT_FALSE(board->boardBusy);
@@ -74,7 +74,7 @@ TEST_F(BlockMoves, DropLaneCyclesAndTheRefillLandsOnTheJustEmptiedHeader) {
     for (int turn = 0; turn < 4; ++turn) {
         const int lane = board->dropLane;
         dropTurn();
-        EXPECT_NE(headerNumber(lane), 0) << "turn " << turn;
+        EXPECT_NE(board->headerNumber(lane), 0) << "turn " << turn;
         EXPECT_EQ(board->dropLane, expected[turn]);
         EXPECT_EQ(board->dropMarker->position(), headerPoint(expected[turn]));
     }
@@ -82,7 +82,7 @@ TEST_F(BlockMoves, DropLaneCyclesAndTheRefillLandsOnTheJustEmptiedHeader) {
 
 TEST_F(BlockMoves, LiftingAndPuttingBackALaneTopBlock) {
     placeBoard({{1}, {1, 2}, {}}, {3, 3, 3}, 1);
-    const int top = blockAt(cellPoint(2, 4));
+    const int top = board->blockAt(cellPoint(2, 4));
     const int before = effectPlays(3);
 
     tapLane(2);
@@ -112,7 +112,7 @@ TEST_F(BlockMoves, LiftingAndPuttingBackALaneTopBlock) {
 TEST_F(BlockMoves, AMovedBlockJumpsOntoTheOtherLaneTopWithAHeightOfTheCellPlusAQuarter) {
     // Lane 1's only block at y 360, lane 3's top at y 422: target (465, 484), height 62 + 62 / 4.
     placeBoard({{1}, {}, {2, 3}}, {2, 2, 2}, 1);
-    const int moving = blockAt(cellPoint(1, 5));
+    const int moving = board->blockAt(cellPoint(1, 5));
     tapLane(1);
     tapLane(3);
     EXPECT_TRUE(board->boardBusy);
@@ -124,9 +124,9 @@ TEST_F(BlockMoves, AMovedBlockJumpsOntoTheOtherLaneTopWithAHeightOfTheCellPlusAQ
     wait(0.2f + kFrame);
     EXPECT_EQ(board->blockSprite[moving]->position(), (engine::Point{465.0f, 484.0f}));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(laneNumbers(3), (std::vector<int>{2, 3, 1}));
+    EXPECT_EQ(board->laneNumbers(3), (std::vector<int>{2, 3, 1}));
     // The move settled, so the waiting block of lane 1 fell into the emptied lane.
-    EXPECT_EQ(laneNumbers(1), (std::vector<int>{2}));
+    EXPECT_EQ(board->laneNumbers(1), (std::vector<int>{2}));
     EXPECT_FALSE(board->boardBusy);
 }
 
@@ -143,7 +143,7 @@ class Jumps : public BlockMoves, public ::testing::WithParamInterface<JumpCase> 
 TEST_P(Jumps, AJumpToAnEmptyLaneLandsOnItsBottomCellInTime) {
     if (GetParam().fast) chooseFastSpeed();
     placeBoard({{1, 2}, {}, {}}, {3, 3, 3}, 2);
-    const int moving = blockAt(cellPoint(1, 4));
+    const int moving = board->blockAt(cellPoint(1, 4));
     tapLane(1);
     tapLane(3);
     wait(GetParam().seconds - 2 * kFrame);
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, Jumps, ::testing::ValuesIn(kJumps), [](const au
 
 TEST_F(BlockMoves, TappingTheDropBarWhileLiftedCancelsTheLiftAndDrops) {
     placeBoard({{1}, {1, 2}, {}}, {3, 3, 3}, 3);
-    const int lifted = blockAt(cellPoint(2, 4));
+    const int lifted = board->blockAt(cellPoint(2, 4));
     tapLane(2);
     const int drops = effectPlays(2);
     tapDropBar();
@@ -172,7 +172,7 @@ TEST_F(BlockMoves, TappingTheDropBarWhileLiftedCancelsTheLiftAndDrops) {
     EXPECT_EQ(effectPlays(2), drops + 1);
     EXPECT_FLOAT_EQ(blockScale(lifted), 1.2f);
     EXPECT_EQ(board->blockSprite[lifted]->position(), cellPoint(2, 4));
-    EXPECT_EQ(laneNumbers(3), (std::vector<int>{3}));
+    EXPECT_EQ(board->laneNumbers(3), (std::vector<int>{3}));
 }
 
 class SlideOffs : public BlockMoves {
@@ -192,7 +192,7 @@ TEST_F(SlideOffs, ATouchThatEndsOffItsTargetDoesNothing) {
     up(nowhere().x, nowhere().y);
     EXPECT_EQ(board->dropBar->opacity(), 0);
     EXPECT_FALSE(board->boardBusy);
-    EXPECT_EQ(headerNumber(1), 3);
+    EXPECT_EQ(board->headerNumber(1), 3);
 
     // Lane 1 pressed, released on lane 2, nothing lifted: nothing lifts, lane 1 hides.
     down(lane1().x, lane1().y);
@@ -232,7 +232,7 @@ TEST_F(BlockMoves, AFallWithNoWaitingBlockStillEndsTheTurn) {
     tapDropBar();
     ASSERT_TRUE(settle());
     EXPECT_FALSE(board->boardBusy);
-    EXPECT_NE(headerNumber(1), 0) << "the empty header was refilled";
+    EXPECT_NE(board->headerNumber(1), 0) << "the empty header was refilled";
     EXPECT_EQ(board->dropLane, 2);
     bool explained = false;
     for (const auto& line : engine::logLines())

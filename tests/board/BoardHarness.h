@@ -1,18 +1,22 @@
 // The game fixture for board tests: the app launched headless, a game scene running,
-// and the player's view of the board (what stands where, what the labels say).
+// where to tap, and a position put on the board. What stands where is read through the
+// board's own reader (board->blockAt, laneNumbers, laneTopBlock, headerNumber, ...).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "app/AddSubLayer001.h"
+#include "app/DesignSize.h"
 #include "app/Scenes.h"
+#include "board/HelloWorld.h"
+#include "headless/BoardPlacing.h"
 #include "support/GameHarness.h"
 
 class BoardHarness : public GameHarness {
 protected:
     // Opens the app and starts a new game directly, as the title's play button would.
-    void startGame(std::uint32_t seed = 7, engine::Size screen = {640.0f, 1136.0f}) {
+    void startGame(std::uint32_t seed = 7, engine::Size screen = kDesignSize) {
         launch(seed, screen);
         newGame();
     }
@@ -30,62 +34,14 @@ protected:
     void tapDropBar() { tap(dropBarPoint()); }
     void tapNode(const engine::Node* node) { tap(node->position()); }
 
-    // --- what the board shows ---
-    // Cell of lane l, row r counted from the top (0 = top row).
-    int cellOf(int lane, int row) const { return row * 3 + lane; }
-    engine::Point cellPoint(int lane, int row) const { return board->cellPos[cellOf(lane, row)]; }
-    int blockAt(engine::Point p) const {
-        for (int i = 1; i <= 21; ++i)
-            if (board->blockSprite[i]->position() == p) return i;
-        return 0;
-    }
-    // The numbers standing in a lane, bottom first.
-    std::vector<int> laneNumbers(int lane) const {
-        std::vector<int> numbers;
-        for (int row = 5; row >= 0; --row) {
-            const int entry = blockAt(cellPoint(lane, row));
-            if (entry == 0) break;
-            numbers.push_back(board->blockNumber[entry]);
-        }
-        return numbers;
-    }
-    // The pool entry of a lane's top block, 0 when the lane is empty.
-    int laneTop(int lane) const {
-        int top = 0;
-        for (int row = 5; row >= 0 && blockAt(cellPoint(lane, row)) != 0; --row) top = blockAt(cellPoint(lane, row));
-        return top;
-    }
-    int headerNumber(int lane) const {
-        const int entry = blockAt(headerPoint(lane));
-        return entry == 0 ? 0 : board->blockNumber[entry];
-    }
-    int boardBlockCount() const {
-        int n = 0;
-        for (int cell = 1; cell <= 18; ++cell) n += blockAt(board->cellPos[cell]) != 0;
-        return n;
-    }
+    // --- what the board shows: read through the board's own reader ---
+    // The centre of lane l's cell in row r counted from the top (0 = top row).
+    engine::Point cellPoint(int lane, int row) const { return board->cellPos[board->cellOf(lane, row)]; }
 
-    // Sets up a position as an undo restore would: lanes bottom first, the three headers'
-    // numbers (0 leaves a header empty), every other pool block parked.
-    void placeBoard(const std::vector<std::vector<int>>& lanes, std::vector<int> headers = {1, 1, 1},
+    // Sets up a position as an undo restore would (headless/BoardPlacing.h).
+    void placeBoard(const std::vector<std::vector<int>>& lanes, const std::vector<int>& headers = {1, 1, 1},
                     int dropLane = 1) {
-        int entry = 1;
-        auto put = [&](engine::Point p, int number) {
-            board->blockSprite[entry]->setPosition(p);
-            board->blockLabel[entry]->setPosition(p);
-            board->blockNumber[entry] = number;
-            board->blockLabel[entry]->setText(std::to_string(number));
-            ++entry;
-        };
-        for (int lane = 1; lane <= 3; ++lane)
-            for (std::size_t k = 0; k < lanes[lane - 1].size(); ++k)
-                put(cellPoint(lane, 5 - static_cast<int>(k)), lanes[lane - 1][k]);
-        for (int lane = 1; lane <= 3; ++lane)
-            if (headers[lane - 1] != 0) put(headerPoint(lane), headers[lane - 1]);
-        while (entry <= 21) put(kParkedPos, 1);
-        board->dropLane = dropLane;
-        board->dropMarker->setPosition(headerPoint(dropLane));
-        board->ColorMake();
+        headless::placeBoard(*board, lanes, headers, dropLane);
     }
 
     // A whole turn by the drop bar, played out.

@@ -23,20 +23,20 @@ TEST_P(BoardLayout, CellsSitOnWholeUnitsAndHeadersAboveTheTopRow) {
     startGame(1, GetParam().screen);
     const float lanesX[3] = {175, 320, 465};
     for (int row = 0; row < 6; ++row) {
-        for (int lane = 1; lane <= 3; ++lane) {
+        for (int lane = 1; lane <= board::kLaneCount; ++lane) {
             const engine::Point p = cellPoint(lane, row);
             EXPECT_EQ(p.x, lanesX[lane - 1]) << "lane " << lane << " row " << row;
             EXPECT_EQ(p.y, GetParam().rows[row]) << "lane " << lane << " row " << row;
         }
     }
-    for (int lane = 1; lane <= 3; ++lane) {
+    for (int lane = 1; lane <= board::kLaneCount; ++lane) {
         EXPECT_EQ(headerPoint(lane).x, lanesX[lane - 1]);
         EXPECT_FLOAT_EQ(headerPoint(lane).y, GetParam().rows[0] + 105.4f);
     }
     // The top row is faint and drawn behind the other tiles.
-    for (int lane = 1; lane <= 3; ++lane) {
+    for (int lane = 1; lane <= board::kLaneCount; ++lane) {
         EXPECT_EQ(board->cellTile[lane]->opacity(), 51);
-        EXPECT_LT(board->cellTile[lane]->zOrder(), board->cellTile[lane + 3]->zOrder());
+        EXPECT_LT(board->cellTile[lane]->zOrder(), board->cellTile[lane + board::kLaneCount]->zOrder());
     }
 }
 
@@ -51,16 +51,16 @@ class OpeningDeal : public BoardHarness, public ::testing::WithParamInterface<st
 
 TEST_P(OpeningDeal, TwoFullRowsWithoutStackedPairsAndAQueueOfOnesAndTwos) {
     startGame(GetParam());
-    EXPECT_EQ(boardBlockCount(), 6);
-    for (int lane = 1; lane <= 3; ++lane) {
-        const std::vector<int> numbers = laneNumbers(lane);
+    EXPECT_EQ(board->blocksOnBoard(), 6);
+    for (int lane = 1; lane <= board::kLaneCount; ++lane) {
+        const std::vector<int> numbers = board->laneNumbers(lane);
         ASSERT_EQ(numbers.size(), 2u) << "lane " << lane;
         for (int n : numbers) {
             EXPECT_GE(n, 1);
             EXPECT_LE(n, 3);
         }
         EXPECT_NE(numbers[0], numbers[1]) << "lane " << lane << " starts with a stacked pair";
-        const int waiting = headerNumber(lane);
+        const int waiting = board->headerNumber(lane);
         EXPECT_TRUE(waiting == 1 || waiting == 2) << "header " << lane << " holds " << waiting;
     }
     EXPECT_EQ(board->dropLane, 1);
@@ -72,7 +72,7 @@ TEST_P(OpeningDeal, TwoFullRowsWithoutStackedPairsAndAQueueOfOnesAndTwos) {
     EXPECT_FALSE(board->gameOver);
     EXPECT_FALSE(board->boardBusy);
     // Every label stands on its block.
-    for (int i = 1; i <= 21; ++i) EXPECT_EQ(board->blockLabel[i]->position(), board->blockSprite[i]->position());
+    for (int i = 1; i <= board::kBlockCount; ++i) EXPECT_EQ(board->blockLabel[i]->position(), board->blockSprite[i]->position());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, OpeningDeal, ::testing::Values(1u, 2u, 3u, 17u, 99u, 12345u),

@@ -45,10 +45,10 @@ TEST_F(GameOverFlow, AMoveIntoTheTopRowEndsTheGameWithoutTheFall) {
     placeBoard({{1, 2, 1, 2, 1}, {3}, {}}, {2, 2, 2}, 3);
     moveTurn(2, 1);
     EXPECT_TRUE(board->gameOver);
-    EXPECT_EQ(laneNumbers(1), (std::vector<int>{1, 2, 1, 2, 1, 3}));
+    EXPECT_EQ(board->laneNumbers(1), (std::vector<int>{1, 2, 1, 2, 1, 3}));
     EXPECT_EQ(board->dropLane, 3) << "the queue did not move on";
-    EXPECT_EQ(headerNumber(3), 2) << "the waiting block did not fall";
-    EXPECT_TRUE(laneNumbers(3).empty());
+    EXPECT_EQ(board->headerNumber(3), 2) << "the waiting block did not fall";
+    EXPECT_TRUE(board->laneNumbers(3).empty());
     EXPECT_TRUE(logged("게임오버!"));
 }
 
@@ -58,8 +58,8 @@ TEST_F(GameOverFlow, AMoveIntoTheTopRowOntoAnEqualBlockMergesAndPlayGoesOn) {
     placeBoard({{1, 2, 1, 2, 3}, {3}, {}}, {2, 2, 2}, 3);
     moveTurn(2, 1);
     EXPECT_FALSE(board->gameOver);
-    EXPECT_EQ(laneNumbers(1), (std::vector<int>{1, 2, 1, 2, 4}));
-    EXPECT_EQ(laneNumbers(3), (std::vector<int>{2}));
+    EXPECT_EQ(board->laneNumbers(1), (std::vector<int>{1, 2, 1, 2, 4}));
+    EXPECT_EQ(board->laneNumbers(3), (std::vector<int>{2}));
     EXPECT_EQ(board->dropLane, 1);
 }
 
@@ -68,7 +68,7 @@ TEST_F(GameOverFlow, AFallIntoTheTopRowRefillsTheQueueThenShowsTheResult) {
     newGame();
     const int gameOverSounds = effectPlays(5);
     fillToTheTopAndDrop(40);
-    EXPECT_NE(headerNumber(1), 0) << "refilled before the game ended";
+    EXPECT_NE(board->headerNumber(1), 0) << "refilled before the game ended";
     EXPECT_EQ(board->dropLane, 2);
     EXPECT_EQ(effectPlays(5), gameOverSounds + 1);
 
@@ -113,10 +113,10 @@ TEST_F(GameOverFlow, TheFinishedBoardTakesNoMoreTurnsButRestartStillWorks) {
     launchApp();
     newGame();
     fillToTheTopAndDrop(0);
-    const int header2 = headerNumber(2);
+    const int header2 = board->headerNumber(2);
     tapDropBar();
     tapNode(board->speedButton);
-    EXPECT_EQ(headerNumber(2), header2);
+    EXPECT_EQ(board->headerNumber(2), header2);
     EXPECT_FALSE(board->boardBusy);
     EXPECT_EQ(board->speedLabel->text(), "x1");
 

@@ -13,10 +13,10 @@ class LongPlay : public BoardHarness, public ::testing::WithParamInterface<std::
 protected:
     // A move that makes a merge, as a player looking for one would choose; {0, 0} if none.
     std::pair<int, int> mergingMove() const {
-        for (int from = 1; from <= 3; ++from)
-            for (int to = 1; to <= 3; ++to) {
-                const int a = laneTop(from);
-                const int b = laneTop(to);
+        for (int from = 1; from <= board::kLaneCount; ++from)
+            for (int to = 1; to <= board::kLaneCount; ++to) {
+                const int a = board->laneTopBlock(from);
+                const int b = board->laneTopBlock(to);
                 if (from != to && a != 0 && b != 0 && board->blockNumber[a] == board->blockNumber[b])
                     return {from, to};
             }
@@ -25,21 +25,19 @@ protected:
     void expectConsistentBoard(int step) {
         std::set<std::pair<float, float>> taken;
         int onHeaders = 0;
-        for (int i = 1; i <= 21; ++i) {
+        for (int i = 1; i <= board::kBlockCount; ++i) {
             const engine::Point p = board->blockSprite[i]->position();
             EXPECT_EQ(board->blockLabel[i]->position(), p) << "step " << step << ", block " << i;
             if (p == kParkedPos) continue;
             EXPECT_TRUE(taken.insert({p.x, p.y}).second) << "step " << step << ": two blocks share a place";
-            bool onCell = false;
-            for (int c = 1; c <= 18; ++c) onCell = onCell || board->cellPos[c] == p;
-            bool onHeader = false;
-            for (int l = 1; l <= 3; ++l) onHeader = onHeader || headerPoint(l) == p;
+            const bool onCell = board->cellAt(p) != 0;
+            const bool onHeader = board->headerAt(p) != 0;
             onHeaders += onHeader;
             EXPECT_TRUE(onCell || onHeader) << "step " << step << ": block " << i << " is between places";
         }
-        EXPECT_EQ(onHeaders, 3) << "step " << step << ": every header holds its next block";
-        for (int lane = 1; lane <= 3; ++lane) {
-            const std::vector<int> numbers = laneNumbers(lane);
+        EXPECT_EQ(onHeaders, board::kLaneCount) << "step " << step << ": every header holds its next block";
+        for (int lane = 1; lane <= board::kLaneCount; ++lane) {
+            const std::vector<int> numbers = board->laneNumbers(lane);
             for (std::size_t k = 1; k < numbers.size(); ++k)
                 EXPECT_NE(numbers[k], numbers[k - 1]) << "step " << step << ": an unmerged pair in lane " << lane;
         }
@@ -67,9 +65,9 @@ TEST_P(LongPlay, EveryTurnEndsWithAnOpenConsistentBoard) {
                     tapNode(board->speedButton);
                     break;
                 default:
-                    tapLane(static_cast<int>(hands() % 3) + 1);
+                    tapLane(static_cast<int>(hands() % board::kLaneCount) + 1);
                     if (hands() % 3 == 0) tapNode(board->undoButton);
-                    tapLane(static_cast<int>(hands() % 3) + 1);
+                    tapLane(static_cast<int>(hands() % board::kLaneCount) + 1);
             }
         }
         ASSERT_TRUE(settle()) << "step " << step;

@@ -42,11 +42,11 @@ TEST_P(MergeTable, TheFallSettlesIntoTheExpectedLanesAndScore) {
     const MergeCase& c = GetParam();
     placeBoard(c.lanes, {c.falling, 1, 1}, 1);
     dropTurn();
-    for (int lane = 1; lane <= 3; ++lane) EXPECT_EQ(laneNumbers(lane), c.after[lane - 1]) << "lane " << lane;
+    for (int lane = 1; lane <= board::kLaneCount; ++lane) EXPECT_EQ(board->laneNumbers(lane), c.after[lane - 1]) << "lane " << lane;
     EXPECT_EQ(board->score, c.score);
     EXPECT_EQ(board->scoreLabel->text(), c.shown);
     EXPECT_FALSE(board->boardBusy);
-    for (int i = 1; i <= 21; ++i) EXPECT_EQ(board->blockLabel[i]->position(), board->blockSprite[i]->position());
+    for (int i = 1; i <= board::kBlockCount; ++i) EXPECT_EQ(board->blockLabel[i]->position(), board->blockSprite[i]->position());
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, MergeTable, ::testing::ValuesIn(kMerges),
@@ -65,8 +65,8 @@ TEST_F(Merges, AChainScoresEightThenSixteenWithOneSlideAfterTheOther) {
     EXPECT_EQ(effectPlays(4), merges + 2);
     EXPECT_TRUE(board->boardBusy) << "the second slide is still running";
     ASSERT_TRUE(settle());
-    EXPECT_EQ(laneNumbers(1), (std::vector<int>{4}));
-    EXPECT_EQ(board->blockSprite[blockAt(cellPoint(1, 5))]->color(), (engine::Color{173, 25, 25}));
+    EXPECT_EQ(board->laneNumbers(1), (std::vector<int>{4}));
+    EXPECT_EQ(board->blockSprite[board->blockAt(cellPoint(1, 5))]->color(), (engine::Color{173, 25, 25}));
     EXPECT_FALSE(board->boardBusy);
 }
 
@@ -102,7 +102,7 @@ TEST_P(NewNumbers, FollowTheHighestNumberInPlay) {
     for (int turn = 0; turn < 80; ++turn) {
         placeBoard({{GetParam().highest}, {}, {}}, {1, 1, 1}, 2);
         dropTurn();
-        const int n = headerNumber(2);
+        const int n = board->headerNumber(2);
         lowest = std::min(lowest, n);
         largest = std::max(largest, n);
     }
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Ranges, NewNumbers,
 
 TEST_F(Merges, ANumberBeyondTheColourTableKeepsItsTint) {
     placeBoard({{24}, {}, {}}, {3, 1, 1}, 2);
-    const int big = blockAt(cellPoint(1, 5));
+    const int big = board->blockAt(cellPoint(1, 5));
     const engine::Color before = board->blockSprite[big]->color();
     board->blockNumber[big] = 25;
     dropTurn();

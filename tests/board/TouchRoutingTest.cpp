@@ -114,7 +114,7 @@ TEST_F(TouchRouting, PressedFlagsAreClearedAtEveryOwnedTouchEnd) {
     down(lanePoint(1).x, lanePoint(1).y);
     EXPECT_TRUE(board->columnPressed[1]);
     up(kNowhere.x, kNowhere.y);
-    for (int lane = 1; lane <= 3; ++lane) EXPECT_FALSE(board->columnPressed[lane]) << "lane " << lane;
+    for (int lane = 1; lane <= board::kLaneCount; ++lane) EXPECT_FALSE(board->columnPressed[lane]) << "lane " << lane;
 }
 
 TEST_F(TouchRouting, ACancelledTouchFreesTheBoard) {

@@ -18,7 +18,7 @@ protected:
     }
     BoardState capture() const {
         BoardState s{};
-        for (int i = 1; i <= 21; ++i) {
+        for (int i = 1; i <= board::kBlockCount; ++i) {
             s.pos[i] = board->blockSprite[i]->position();
             s.number[i] = board->blockNumber[i];
         }
@@ -27,7 +27,7 @@ protected:
         return s;
     }
     void expectState(const BoardState& s, const char* when) const {
-        for (int i = 1; i <= 21; ++i) {
+        for (int i = 1; i <= board::kBlockCount; ++i) {
             EXPECT_EQ(board->blockSprite[i]->position(), s.pos[i]) << when << ", block " << i;
             EXPECT_EQ(board->blockLabel[i]->position(), s.pos[i]) << when << ", label " << i;
             // A parked block's number does not matter.
@@ -120,7 +120,7 @@ TEST_F(Undo, UndoWhileLiftedDropsTheLiftSoTheGameCannotHang) {
     // The block that fell from lane 1's header is lane 1's top; lift it, then undo:
     // it goes back to the header and must not stay lifted.
     dropTurn();
-    const int fallen = laneTop(1);
+    const int fallen = board->laneTopBlock(1);
     tapLane(1);
     ASSERT_EQ(board->liftedBlock, fallen);
     ASSERT_TRUE(settle());
@@ -128,13 +128,13 @@ TEST_F(Undo, UndoWhileLiftedDropsTheLiftSoTheGameCannotHang) {
     tapUndo();
     ASSERT_EQ(board->blockSprite[fallen]->position(), headerPoint(1));
     EXPECT_EQ(board->liftedColumn, 0);
-    for (int lane = 1; lane <= 3; ++lane) EXPECT_EQ(board->columnZone[lane]->opacity(), 0) << "lane " << lane;
+    for (int lane = 1; lane <= board::kLaneCount; ++lane) EXPECT_EQ(board->columnZone[lane]->opacity(), 0) << "lane " << lane;
     EXPECT_FLOAT_EQ(board->blockSprite[fallen]->scaleX(), 1.2f);
     EXPECT_EQ(board->blockGlow[fallen]->opacity(), 0);
     EXPECT_EQ(board->blockSprite[fallen]->zOrder(), 10);
 
     // The next taps lift and move lane 2's top; the header block stays where it waits.
-    const int lane2Top = laneTop(2);
+    const int lane2Top = board->laneTopBlock(2);
     tapLane(2);
     EXPECT_EQ(board->liftedBlock, lane2Top);
     EXPECT_EQ(board->blockSprite[fallen]->position(), headerPoint(1));
@@ -144,7 +144,7 @@ TEST_F(Undo, UndoWhileLiftedDropsTheLiftSoTheGameCannotHang) {
     EXPECT_FALSE(board->gameOver);
     EXPECT_NE(board->blockSprite[fallen]->position(), headerPoint(1)) << "the waiting block fell";
     EXPECT_EQ(board->dropLane, 2);
-    EXPECT_NE(headerNumber(1), 0);
+    EXPECT_NE(board->headerNumber(1), 0);
 }
 
 

@@ -11,28 +11,9 @@
 
 namespace soak {
 
-inline constexpr int kPoolSize = 21;
-inline constexpr int kCells = 18;
-inline constexpr int kLanes = 3;
-inline constexpr int kRows = 6;
-
-enum class PlaceKind { Cell, Header, Parked, Nowhere };
-
-struct Place {
-    PlaceKind kind = PlaceKind::Nowhere;
-    int index = 0;  // cell 1..18 or lane 1..3
-};
-
-inline Place placeOf(const HelloWorld& board, engine::Point p) {
-    for (int cell = 1; cell <= kCells; ++cell)
-        if (board.cellPos[cell] == p) return {PlaceKind::Cell, cell};
-    for (int lane = 1; lane <= kLanes; ++lane)
-        if (board.laneHeader[lane]->position() == p) return {PlaceKind::Header, lane};
-    if (p == kParkedPos) return {PlaceKind::Parked, 0};
-    return {};
-}
-
-inline bool isParked(const HelloWorld& board, int entry) { return board.blockSprite[entry]->position() == kParkedPos; }
+inline constexpr int kPoolSize = board::kBlockCount;
+inline constexpr int kLanes = board::kLaneCount;
+inline constexpr int kCells = board::kCellCount;
 
 inline std::string pointText(engine::Point p) {
     return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
@@ -49,14 +30,14 @@ inline std::string readOccupancy(const HelloWorld& board, Occupancy& out) {
         const engine::Point p = board.blockSprite[i]->position();
         if (!(board.blockLabel[i]->position() == p))
             return "the number of block " + std::to_string(i) + " is not on its block";
-        const Place place = placeOf(board, p);
+        if (board.isParked(i)) continue;
         int* slot = nullptr;
-        switch (place.kind) {
-            case PlaceKind::Nowhere:
-                return "block " + std::to_string(i) + " stands at " + pointText(p) + ", on no cell, header or parking place";
-            case PlaceKind::Parked: continue;
-            case PlaceKind::Cell: slot = &out.cell[place.index]; break;
-            case PlaceKind::Header: slot = &out.header[place.index]; break;
+        if (const int cell = board.cellAt(p); cell != 0) {
+            slot = &out.cell[cell];
+        } else if (const int lane = board.headerAt(p); lane != 0) {
+            slot = &out.header[lane];
+        } else {
+            return "block " + std::to_string(i) + " stands at " + pointText(p) + ", on no cell, header or parking place";
         }
         if (*slot != 0)
             return "blocks " + std::to_string(*slot) + " and " + std::to_string(i) + " share the point " + pointText(p);
@@ -65,15 +46,13 @@ inline std::string readOccupancy(const HelloWorld& board, Occupancy& out) {
     return {};
 }
 
-inline int cellOf(int lane, int rowFromTop) { return rowFromTop * kLanes + lane; }
-
 // Lanes stand from the bottom with no gaps, and no lane holds an equal pair stacked.
 inline std::string checkLanes(const HelloWorld& board, const Occupancy& at) {
     for (int lane = 1; lane <= kLanes; ++lane) {
         bool ended = false;
         int below = 0;
-        for (int row = kRows - 1; row >= 0; --row) {
-            const int entry = at.cell[cellOf(lane, row)];
+        for (int row = board.rows() - 1; row >= 0; --row) {
+            const int entry = at.cell[board.cellOf(lane, row)];
             if (entry == 0) {
                 ended = true;
                 continue;
@@ -86,12 +65,6 @@ inline std::string checkLanes(const HelloWorld& board, const Occupancy& at) {
         }
     }
     return {};
-}
-
-inline bool topRowTaken(const Occupancy& at) {
-    for (int lane = 1; lane <= kLanes; ++lane)
-        if (at.cell[lane] != 0) return true;
-    return false;
 }
 
 // The score label shows the score, with or without the thousands separator.
@@ -107,7 +80,7 @@ inline std::string checkScoreLabel(const HelloWorld& board) {
 // Every block in play shows its own number.
 inline std::string checkNumbersShown(const HelloWorld& board) {
     for (int i = 1; i <= kPoolSize; ++i) {
-        if (isParked(board, i)) continue;
+        if (board.isParked(i)) continue;
         if (board.blockLabel[i]->text() != std::to_string(board.blockNumber[i]))
             return "block " + std::to_string(i) + " shows \"" + board.blockLabel[i]->text() + "\" for the number " +
                    std::to_string(board.blockNumber[i]);
@@ -116,13 +89,11 @@ inline std::string checkNumbersShown(const HelloWorld& board) {
 }
 
 // A lifted block is the top block of the lane marked as lifted.
-inline std::string checkLift(const HelloWorld& board, const Occupancy& at) {
+inline std::string checkLift(const HelloWorld& board) {
     const int lane = board.liftedColumn;
     if (lane == 0) return {};
     if (lane < 1 || lane > kLanes) return "lifted lane out of range: " + std::to_string(lane);
-    int top = 0;
-    for (int row = kRows - 1; row >= 0 && at.cell[cellOf(lane, row)] != 0; --row) top = at.cell[cellOf(lane, row)];
-    if (top != board.liftedBlock)
+    if (board.laneTopBlock(lane) != board.liftedBlock)
         return "lane " + std::to_string(lane) + " is lifted but block " + std::to_string(board.liftedBlock) +
                " is not its top block";
     return {};
@@ -133,12 +104,12 @@ inline std::string checkSettledBoard(const HelloWorld& board) {
     Occupancy at;
     if (std::string fault = readOccupancy(board, at); !fault.empty()) return fault;
     if (std::string fault = checkNumbersShown(board); !fault.empty()) return fault;
-    if (std::string fault = checkLift(board, at); !fault.empty()) return fault;
+    if (std::string fault = checkLift(board); !fault.empty()) return fault;
     for (int lane = 1; lane <= kLanes; ++lane)
         if (at.header[lane] == 0) return "no block waits on the header of lane " + std::to_string(lane);
     if (std::string fault = checkLanes(board, at); !fault.empty()) return fault;
-    if (board.gameOver && !topRowTaken(at)) return "the game ended with no block in the top row";
-    if (!board.gameOver && topRowTaken(at)) return "a block rests in the top row and the game goes on";
+    if (board.gameOver && !board.topRowTaken()) return "the game ended with no block in the top row";
+    if (!board.gameOver && board.topRowTaken()) return "a block rests in the top row and the game goes on";
     if (!board.gameOver && !(board.dropMarker->position() == board.laneHeader[board.dropLane]->position()))
         return "the drop marker is not on the header of drop lane " + std::to_string(board.dropLane);
     if (board.undoLeft < 0 || board.undoLeft > 3) return "undo count out of range: " + std::to_string(board.undoLeft);

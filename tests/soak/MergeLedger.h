@@ -31,7 +31,7 @@ public:
         int merges = 0;
         int newlyParked = 0;
         for (int i = 1; i <= kPoolSize; ++i) {
-            const bool parked = isParked(board, i);
+            const bool parked = board.isParked(i);
             if (!parkedBefore_[i] && parked) ++newlyParked;
             if (parkedBefore_[i] || parked || board.blockNumber[i] == numberBefore_[i]) continue;
             if (board.blockNumber[i] != numberBefore_[i] + 1)
@@ -56,7 +56,7 @@ public:
 private:
     void remember(const HelloWorld& board) {
         for (int i = 1; i <= kPoolSize; ++i) {
-            parkedBefore_[i] = isParked(board, i);
+            parkedBefore_[i] = board.isParked(i);
             numberBefore_[i] = board.blockNumber[i];
         }
     }

@@ -159,8 +159,7 @@ private:
         if (!soak::readOccupancy(*board_, at).empty()) return {};
         int top[soak::kLanes + 1] = {};
         for (int lane = 1; lane <= soak::kLanes; ++lane)
-            for (int row = soak::kRows - 1; row >= 0 && at.cell[soak::cellOf(lane, row)] != 0; --row)
-                top[lane] = board_->blockNumber[at.cell[soak::cellOf(lane, row)]];
+            if (const int entry = board_->laneTopBlock(lane); entry != 0) top[lane] = board_->blockNumber[entry];
         const int waiting = at.header[board_->dropLane];
         if (waiting != 0 && top[board_->dropLane] == board_->blockNumber[waiting]) return {Target::DropBar};
         for (int from = 1; from <= soak::kLanes; ++from)
