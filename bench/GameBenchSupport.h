@@ -15,11 +15,10 @@
 #include <unistd.h>
 
 #include "app/AddSubLayer001.h"
-#include "app/QuarvoApp.h"
 #include "app/Scenes.h"
 #include "engine/engine.h"
 #include "headless/BoardPlacing.h"
-#include "state/SingleTon.h"
+#include "headless/Session.h"
 
 namespace bench {
 
@@ -49,25 +48,25 @@ inline void removeScratchDir() {
 
 // Starts the engine and launches the app (title first) as a player opening it, with a
 // fresh preference file: no registered name, no best score.
+inline headless::Session& session() {
+    static headless::Session game;
+    return game;
+}
+
 inline void launchGame(std::uint32_t seed = 7) {
-    if (engine::runtimeStarted()) engine::stopRuntime();
-    SingleTon::discard();
+    session().stop();
     engine::setLogMuted(true);
     const auto prefs = scratchDir() / ("prefs-" + std::to_string(seed) + ".json");
     std::error_code ec;
     std::filesystem::remove(prefs, ec);
-    engine::RuntimeConfig config;
-    config.resourceDir = QUARVO_BENCH_RESOURCE_DIR;
-    config.preferencesFile = prefs.string();
-    config.randomSeed = seed;
-    engine::startRuntime(std::move(config));
-    nativeEntry().onLaunch();
+    headless::SessionOptions options;
+    options.resourceDir = QUARVO_BENCH_RESOURCE_DIR;
+    options.preferencesFile = prefs.string();
+    options.seed = seed;
+    session().start(options);
 }
 
-inline void shutDownGame() {
-    if (engine::runtimeStarted()) engine::stopRuntime();
-    SingleTon::discard();
-}
+inline void shutDownGame() { session().stop(); }
 
 // Runs a new game scene and returns its board layer.
 inline AddSubLayer001* startGameScene() {

@@ -11,10 +11,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/QuarvoApp.h"
 #include "app/Settings.h"
 #include "engine/engine.h"
-#include "state/SingleTon.h"
+#include "headless/Session.h"
 
 namespace fuzzgame {
 
@@ -43,10 +42,12 @@ inline void emptyWorkFolder() {
 
 inline std::string preferencesFile() { return (workFolder() / "preferences.json").string(); }
 
-inline void stopGame() {
-    if (engine::runtimeStarted()) engine::stopRuntime();
-    SingleTon::discard();
+inline headless::Session& session() {
+    static headless::Session game;
+    return game;
 }
+
+inline void stopGame() { session().stop(); }
 
 // Makes sure a runtime runs, restarting it now and then; the game is launched (title).
 inline void startGame() {
@@ -59,20 +60,14 @@ inline void startGame() {
     if (!std::filesystem::exists(workFolder())) emptyWorkFolder();
     engine::setLogMuted(true);
     gameSettings().rankingBaseUrl = "http://127.0.0.1:9";
-    engine::RuntimeConfig config;
-    config.resourceDir = QUARVO_DEFAULT_RESOURCE_DIR;
-    config.preferencesFile = preferencesFile();
-    engine::startRuntime(std::move(config));
-    nativeEntry().onLaunch();
+    headless::SessionOptions options;
+    options.resourceDir = QUARVO_DEFAULT_RESOURCE_DIR;
+    options.preferencesFile = preferencesFile();
+    session().start(options);
 }
 
-// Steps frames until nothing finite runs and no request is out (bounded).
-inline void settle(int maxFrames = 600) {
-    auto& d = engine::director();
-    for (int f = 0; f < maxFrames; ++f) {
-        if (d.actions().finiteCount() == 0 && !d.transitioning() && engine::httpClient().pending() == 0) return;
-        d.step(1.0f / 60.0f);
-    }
-}
+// Steps frames until nothing finite runs and no request is out (at most 10 simulated
+// seconds), as the headless mode's `settle` does.
+inline void settle(float limitSeconds = 10.0f) { session().settle(limitSeconds); }
 
 }  // namespace fuzzgame

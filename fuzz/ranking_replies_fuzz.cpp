@@ -11,6 +11,7 @@
 #include "app/Scenes.h"
 #include "ranking/RankingScene001.h"
 #include "ranking/ReplyParsing.h"
+#include "state/SingleTon.h"
 
 namespace {
 

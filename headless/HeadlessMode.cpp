@@ -3,13 +3,10 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/QuarvoApp.h"
-#include "board/AdmobWrapper.h"
 #include "engine/engine.h"
 #include "headless/ScriptFile.h"
 #include "headless/ScriptRunner.h"
-#include "platform/DesktopJavaBridge.h"
-#include "state/SingleTon.h"
+#include "headless/Session.h"
 
 #include <unistd.h>
 
@@ -20,6 +17,11 @@ namespace {
 // A scripted run without --prefs starts from an empty store of its own, so replaying a
 // bug report never touches the player's saved best score or settings.
 std::string scratchPreferences;
+
+Session& headlessSession() {
+    static Session session;
+    return session;
+}
 
 std::string preferencesFor(const app::LaunchOptions& options) {
     if (!options.prefsFile.empty()) return options.prefsFile;
@@ -56,19 +58,17 @@ bool preferencesFileUsable(const std::string& file, std::ostream& err) {
 }
 
 void startHeadlessGame(const app::LaunchOptions& options) {
-    engine::RuntimeConfig config;
-    config.resourceDir = app::findResourceDir(options.resourceDir);
-    config.preferencesFile = preferencesFor(options);
-    config.randomSeed = options.seed;
-    config.screen = options.screen;
-    engine::startRuntime(std::move(config));
-    platform::registerDesktopJavaReceivers(engine::javaBridge(), kActivityClassPath);
-    nativeEntry().onLaunch();
+    SessionOptions session;
+    session.resourceDir = app::findResourceDir(options.resourceDir);
+    session.preferencesFile = preferencesFor(options);
+    session.seed = options.seed;
+    session.screen = options.screen;
+    session.desktopJava = true;
+    headlessSession().start(session);
 }
 
 void stopHeadlessGame() {
-    engine::stopRuntime();
-    SingleTon::discard();
+    headlessSession().stop();
     if (!scratchPreferences.empty()) {
         std::error_code ec;
         std::filesystem::remove(scratchPreferences, ec);

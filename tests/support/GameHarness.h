@@ -9,9 +9,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/QuarvoApp.h"
+#include "app/DesignSize.h"
 #include "engine/engine.h"
-#include "headless/ScriptRunner.h"
+#include "headless/Session.h"
 #include "state/SingleTon.h"
 
 class GameHarness : public ::testing::Test {
@@ -32,22 +32,18 @@ protected:
 
     // Starts the app as a player opening it (the preference file is kept across calls,
     // so calling it again is an app restart).
-    void launch(std::uint32_t seed = 1, engine::Size screen = {640.0f, 1136.0f}) {
+    void launch(std::uint32_t seed = 1, engine::Size screen = kDesignSize) {
         shutDown();
         engine::clearLog();
-        engine::RuntimeConfig config;
-        config.resourceDir = QUARVO_TEST_RESOURCE_DIR;
-        config.preferencesFile = prefsFile_;
-        config.randomSeed = seed;
-        config.screen = screen;
-        engine::startRuntime(std::move(config));
-        nativeEntry().onLaunch();
+        headless::SessionOptions options;
+        options.resourceDir = QUARVO_TEST_RESOURCE_DIR;
+        options.preferencesFile = prefsFile_;
+        options.seed = seed;
+        options.screen = screen;
+        session_.start(options);
     }
 
-    void shutDown() {
-        if (engine::runtimeStarted()) engine::stopRuntime();
-        SingleTon::discard();
-    }
+    void shutDown() { session_.stop(); }
 
     // --- a player's hands ---
     void down(float x, float y, int id = 0) { engine::eventDispatcher().touchBegan(id, {x, y}); }
@@ -62,7 +58,7 @@ protected:
     // (at most `limit` simulated seconds), exactly as the headless mode's `settle` does:
     // while a request is out the simulated clock does not run ahead of real time.
     // Returns false when it never settled.
-    bool settle(float limit = 60.0f) { return headless::ScriptRunner().settle(limit); }
+    bool settle(float limit = 60.0f) { return session_.settle(limit); }
 
     // The first layer of the running scene, as the given type (null if it is another).
     template <class T>
@@ -93,6 +89,7 @@ private:
         static int n = 0;
         return n;
     }
+    headless::Session session_;
     std::filesystem::path dir_;
     std::string prefsFile_;
 };
