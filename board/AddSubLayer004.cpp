@@ -65,6 +65,8 @@ void HelloWorld::UndoTouch_End() {
             score = historyScore[1][i];
         }
         dropMarker->setPosition(laneHeader[dropLane]->position());
+        // Deliberately the plain number, without the thousands separator the score shows
+        // everywhere else ("1234", not "1,234"): the next merge writes it with one again.
         scoreLabel->setText(std::to_string(score));
         // A lift left standing would point at a block that may now wait on a header:
         // moving it from there would leave the next fall without its block.
