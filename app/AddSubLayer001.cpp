@@ -37,7 +37,7 @@ bool AddSubLayer001::onTouchBegan(const engine::Touch& touch) {
     if (activeTouchId >= 0) return false;
     activeTouchId = touch.id;
     touchBeganPos = touch.location;
-    if (BoardOpen()) {
+    if (boardOpen()) {
         BlockTouch_Began();
         GameSpeedTouch();
         if (undoLeft > 0) UndoTouch_Began();
@@ -51,7 +51,7 @@ bool AddSubLayer001::onTouchBegan(const engine::Touch& touch) {
 void AddSubLayer001::onTouchMoved(const engine::Touch& touch) {
     if (touch.id != activeTouchId) return;
     touchMovedPos = touch.location;
-    if (BoardOpen()) BlockTouch_Move();
+    if (boardOpen()) BlockTouch_Move();
 }
 
 void AddSubLayer001::onTouchEnded(const engine::Touch& touch) {
@@ -59,7 +59,7 @@ void AddSubLayer001::onTouchEnded(const engine::Touch& touch) {
     activeTouchId = -1;
     touchEndedPos = touch.location;
     // Read once: a drop or move that closes the board still lets speed and undo see this end.
-    if (BoardOpen()) {
+    if (boardOpen()) {
         BlockTouch_End();
         GameSpeedTouch_End();
         if (undoLeft > 0) UndoTouch_End();
@@ -77,5 +77,5 @@ void AddSubLayer001::onTouchCancelled(const engine::Touch& touch) {
 void AddSubLayer001::onKeyReleased(engine::KeyCode key) {
     if (key != engine::KeyCode::Back) return;
     abandonTurn();
-    ChangeScene(createTitleScene, kFadeDefault);
+    changeScene(createTitleScene, kFadeDefault);
 }

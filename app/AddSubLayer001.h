@@ -12,7 +12,7 @@ public:
     bool setUp() override;
 
 private:
-    bool BoardOpen() const { return !gameOver && !boardBusy; }
+    bool boardOpen() const { return !gameOver && !boardBusy; }
     bool onTouchBegan(const engine::Touch& touch);
     void onTouchMoved(const engine::Touch& touch);
     void onTouchEnded(const engine::Touch& touch);

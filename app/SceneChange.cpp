@@ -2,7 +2,7 @@
 
 #include "engine/engine.h"
 
-void ChangeScene(const std::function<std::unique_ptr<engine::Scene>()>& makeTarget, float fadeSeconds) {
+void changeScene(const std::function<std::unique_ptr<engine::Scene>()>& makeTarget, float fadeSeconds) {
     auto& events = engine::eventDispatcher();
     // From this moment no touch or key reaches the scene being replaced.
     events.setEnabled(false);

@@ -12,4 +12,4 @@ inline constexpr float kFadeDefault = 0.6f;     // every other change
 
 // Disables event dispatch, removes every listener, builds the target scene (whose layer
 // registers its own new listeners) and fades to it. Dispatch comes back when the fade ends.
-void ChangeScene(const std::function<std::unique_ptr<engine::Scene>()>& makeTarget, float fadeSeconds);
+void changeScene(const std::function<std::unique_ptr<engine::Scene>()>& makeTarget, float fadeSeconds);

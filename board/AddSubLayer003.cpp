@@ -14,7 +14,7 @@ constexpr int kLabelZ = 100;
 constexpr int kShadeZ = 50;
 
 // "%d" below 1000, "%d,%03d" from 1000 on: one separator at most.
-std::string ScoreText(const char* prefix, int value) {
+std::string scoreText(const char* prefix, int value) {
     char text[64];
     if (value >= 1000)
         std::snprintf(text, sizeof text, "%s%d,%03d", prefix, value / 1000, value % 1000);
@@ -24,7 +24,7 @@ std::string ScoreText(const char* prefix, int value) {
 }
 
 // Shrinks a node away at once and pops it up at `to` one second later.
-engine::ActionPtr PopOver(float startScale, engine::Point to) {
+engine::ActionPtr popOver(float startScale, engine::Point to) {
     return engine::sequence(engine::scaleTo(0.05f, startScale), engine::scaleTo(0.1f, 0.0f),
                             engine::moveTo(0.0f, to), engine::delay(0.85f), engine::scaleTo(0.1f, 1.3f),
                             engine::scaleTo(0.05f, 1.1f));
@@ -36,14 +36,14 @@ void HelloWorld::ScoreMake() {
     const float H = contentSize().height;
     const int best = SingleTon::getInstance()->bestScore;
 
-    bestLabel = board::AddLabel(*this, ScoreText("BEST SCORE : ", best), 25, {51, 51, 51}, {W * 0.5f, H}, kLabelZ);
+    bestLabel = board::addLabel(*this, scoreText("BEST SCORE : ", best), 25, {51, 51, 51}, {W * 0.5f, H}, kLabelZ);
     bestLabel->setPosition(W * 0.5f, H - 0.6f * bestLabel->contentSize().height);
 
     score = 0;
-    scoreLabel = board::AddLabel(*this, std::to_string(score), 60, {76, 76, 76}, {W * 0.5f, H * 0.88f}, kLabelZ);
+    scoreLabel = board::addLabel(*this, std::to_string(score), 60, {76, 76, 76}, {W * 0.5f, H * 0.88f}, kLabelZ);
 }
 
-void HelloWorld::showScore() { scoreLabel->setText(ScoreText("", score)); }
+void HelloWorld::showScore() { scoreLabel->setText(scoreText("", score)); }
 
 void HelloWorld::EffectScoreEnd(engine::Node* node) {
     if (!node) return;
@@ -57,7 +57,7 @@ void HelloWorld::GameOver() {
     const float W = contentSize().width;
     const float H = contentSize().height;
 
-    shared->PlayEffect(5);
+    shared->playEffect(5);
     shared->adsDue = 1;
     prefs.setBool(pref::kAdsDue, true);
     engine::log(kGameLogTag, "게임오버!");
@@ -70,25 +70,25 @@ void HelloWorld::GameOver() {
         prefs.setInteger(pref::kBestScore, score);
     }
 
-    auto* shade = board::AddImage(*this, board::kSquareImage, {W / 2, H / 2}, {4.0f, 4.0f, 0, engine::kBlack}, kShadeZ);
+    auto* shade = board::addImage(*this, board::kSquareImage, {W / 2, H / 2}, {4.0f, 4.0f, 0, engine::kBlack}, kShadeZ);
     shade->run(engine::fadeTo(1.0f, 178));
 
-    auto* title = board::AddLabel(*this, "SCORE", 35, engine::kWhite, {W * 0.5f, 0.0f}, kLabelZ);
+    auto* title = board::addLabel(*this, "SCORE", 35, engine::kWhite, {W * 0.5f, 0.0f}, kLabelZ);
     title->setOpacity(0);
     const float titleH = title->contentSize().height;
-    title->setPosition(W * 0.5f, shade->position().y + board::DrawnHeight(*shade) / 2 - titleH / 2 - 10);
+    title->setPosition(W * 0.5f, shade->position().y + board::drawnHeight(*shade) / 2 - titleH / 2 - 10);
     title->run(engine::fadeIn(1.0f));
 
     const engine::Point underTitle{title->position().x,
                                    title->position().y - scoreLabel->contentSize().height / 2 - titleH - 20};
-    scoreLabel->run(PopOver(1.2f, underTitle));
+    scoreLabel->run(popOver(1.2f, underTitle));
     scoreLabel->setZOrder(kLabelZ);
     scoreLabel->setColor(engine::kWhite);
 
     const engine::Point centre = shade->position();
-    homeButton->run(PopOver(0.85f, {centre.x - 80, centre.y - 70}));
+    homeButton->run(popOver(0.85f, {centre.x - 80, centre.y - 70}));
     homeButton->setZOrder(kLabelZ);
-    regameButton->run(PopOver(0.85f, {centre.x + 80, centre.y - 70}));
+    regameButton->run(popOver(0.85f, {centre.x + 80, centre.y - 70}));
     regameButton->setZOrder(kLabelZ);
 
     for (engine::Node* gone : {static_cast<engine::Node*>(speedButton), static_cast<engine::Node*>(undoButton)})

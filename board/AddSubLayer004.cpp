@@ -52,7 +52,7 @@ void HelloWorld::UndoTouch_Began() {
 
 void HelloWorld::UndoTouch_End() {
     if (undoButton->boundingBox().contains(touchEndedPos) && undoPressed && historyCount >= 1) {
-        SingleTon::getInstance()->PlayEffect(6);
+        SingleTon::getInstance()->playEffect(6);
         --historyCount;
 
         // Back to the end of the previous turn, at once.

@@ -37,7 +37,7 @@ void HelloWorld::BlockTouch_End() {
     auto* shared = SingleTon::getInstance();
 
     if (dropBar->boundingBox().contains(touchEndedPos) && dropBarPressed) {
-        shared->PlayEffect(2);
+        shared->playEffect(2);
         // The board closes before the fall starts, so a fall that ends at once still reopens it.
         boardBusy = true;
         turnMerged = false;
@@ -66,7 +66,7 @@ void HelloWorld::BlockTouch_End() {
             blockSprite[top]->setZOrder(16);
             blockLabel[top]->setZOrder(17);
             blockGlow[top]->setOpacity(255);
-            shared->PlayEffect(3);
+            shared->playEffect(3);
         }
         if (liftedColumn == 0 && touchedColumn != 0) columnZone[touchedColumn]->setOpacity(kZoneHidden);
         return;
@@ -74,7 +74,7 @@ void HelloWorld::BlockTouch_End() {
 
     for (int l = 1; l <= laneCount; ++l) {
         if (columnZone[l]->boundingBox().contains(touchEndedPos) && columnPressed[l]) {
-            shared->PlayEffect(3);
+            shared->playEffect(3);
             engine::Node* block = blockSprite[liftedBlock];
             engine::Node* label = blockLabel[liftedBlock];
             if (l == liftedColumn) {

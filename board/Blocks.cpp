@@ -7,7 +7,7 @@
 #include "board/NodeBuild.h"
 #include "state/SingleTon.h"
 
-using board::AddImage;
+using board::addImage;
 
 namespace {
 constexpr engine::Color kParkedGrey{178, 178, 178};
@@ -22,16 +22,16 @@ constexpr engine::Color kBlockColors[25] = {
     {229, 127, 25},  {242, 191, 63},  {153, 191, 0},   {63, 114, 0},    {153, 229, 229},
 };
 
-int RandomUpTo(int upper) { return static_cast<int>(engine::randomSource().next() % static_cast<unsigned>(upper)) + 1; }
+int randomUpTo(int upper) { return static_cast<int>(engine::randomSource().next() % static_cast<unsigned>(upper)) + 1; }
 
 // New numbers range from 1 to this bound, which grows with the highest number in play.
-int QueueBound(int highest) {
+int queueBound(int highest) {
     if (highest < 4) return 2;
     const int bound = highest / 2 + 1;
     return bound > 13 ? 13 : bound;
 }
 
-std::string NumberText(int n) { return std::to_string(n); }
+std::string numberText(int n) { return std::to_string(n); }
 }  // namespace
 
 void HelloWorld::resetBlockLooks() {
@@ -69,7 +69,7 @@ void HelloWorld::abandonTurn() {
 
 void HelloWorld::NumberMake() {
     for (int i = 1; i < poolEnd(); ++i) {
-        blockSprite[i] = AddImage(*this, board::kSquareImage, kParkedPos,
+        blockSprite[i] = addImage(*this, board::kSquareImage, kParkedPos,
                                   {blockScaleX, blockScaleY, 255, kParkedGrey}, 10);
         const engine::Size face = blockSprite[i]->contentSize();
 
@@ -80,31 +80,31 @@ void HelloWorld::NumberMake() {
         light->setPosition(face.width - lightSize.width * 0.5f / 2 - 3, face.height - lightSize.height * 0.5f / 2 - 4);
         blockSprite[i]->add(std::move(light), 10);
 
-        blockGlow[i] = AddImage(*blockSprite[i], board::kSquareImage, {face.width / 2, face.height / 2},
+        blockGlow[i] = addImage(*blockSprite[i], board::kSquareImage, {face.width / 2, face.height / 2},
                                 {1.06f, 1.1f, 0, engine::kWhite}, -1);
 
         blockNumber[i] = i;
-        blockLabel[i] = board::AddLabel(*this, NumberText(i), 45, engine::kWhite, kParkedPos, 15);
+        blockLabel[i] = board::addLabel(*this, numberText(i), 45, engine::kWhite, kParkedPos, 15);
     }
 
     // Opening board: two full rows, block k + 3 standing on block k.
     for (int k = 1; k <= 6; ++k) blockSprite[k]->setPosition(cellPos[cellEnd - k]);
-    for (int k = 1; k <= 3; ++k) blockNumber[k] = RandomUpTo(3);
+    for (int k = 1; k <= 3; ++k) blockNumber[k] = randomUpTo(3);
     // No lane starts with an equal pair stacked, so the opening board is settled.
     for (int k = 1; k <= 3; ++k) {
         blockNumber[k + 3] = blockNumber[k];
-        while (blockNumber[k + 3] == blockNumber[k]) blockNumber[k + 3] = RandomUpTo(3);
+        while (blockNumber[k + 3] == blockNumber[k]) blockNumber[k + 3] = randomUpTo(3);
     }
 
     // The first queue: one block on each lane header.
     for (int l = 1; l <= laneCount; ++l) {
         const int entry = cellEnd - 5 + l;  // 15, 16, 17
         blockSprite[entry]->setPosition(laneHeader[l]->position());
-        blockNumber[entry] = RandomUpTo(2);
+        blockNumber[entry] = randomUpTo(2);
     }
-    for (int i = 1; i < poolEnd(); ++i) blockLabel[i]->setText(NumberText(blockNumber[i]));
+    for (int i = 1; i < poolEnd(); ++i) blockLabel[i]->setText(numberText(blockNumber[i]));
 
-    comboLabel = board::AddLabel(*this, "Combo " + std::to_string(comboCount), 45, kComboGrey,
+    comboLabel = board::addLabel(*this, "Combo " + std::to_string(comboCount), 45, kComboGrey,
                                  {contentSize().width * 0.8f, contentSize().height * 0.8f}, 200);
     comboLabel->setOpacity(0);
 
@@ -149,7 +149,7 @@ void HelloWorld::TopNumberMake() {
     int highest = 0;
     for (int i = 1; i < poolEnd(); ++i)
         if (!isParked(i) && blockNumber[i] > highest) highest = blockNumber[i];
-    const int n = RandomUpTo(QueueBound(highest));
+    const int n = randomUpTo(queueBound(highest));
 
     const int fresh = blockAt(kParkedPos);
     if (fresh != 0) {
@@ -160,7 +160,7 @@ void HelloWorld::TopNumberMake() {
         blockLabel[fresh]->run(engine::sequence(engine::scaleTo(0.0f, 0.0f), engine::scaleTo(grow, 1.2f),
                                                 engine::scaleTo(grow, 1.0f)));
         blockNumber[fresh] = n;
-        blockLabel[fresh]->setText(NumberText(n));
+        blockLabel[fresh]->setText(numberText(n));
         blockSprite[fresh]->setPosition(laneHeader[dropLane]->position());
         blockLabel[fresh]->setPosition(blockSprite[fresh]->position());
     }

@@ -13,7 +13,7 @@ int HelloWorld::cellOf(int lane, int row) const { return row * laneCount + lane;
 
 float HelloWorld::cellHeight() const {
     // Whole units: a block stacked on a lane's top block must land on a rounded cell centre.
-    return std::round(board::DrawnHeight(*cellFlash[1]));
+    return std::round(board::drawnHeight(*cellFlash[1]));
 }
 
 int HelloWorld::blockAt(engine::Point p) const {

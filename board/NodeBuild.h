@@ -19,7 +19,7 @@ struct ImageLook {
 };
 
 // Adds an image node at `pos` with the given look and z-order; returns it.
-inline engine::ImageNode* AddImage(engine::Node& parent, const std::string& file, engine::Point pos,
+inline engine::ImageNode* addImage(engine::Node& parent, const std::string& file, engine::Point pos,
                                    const ImageLook& look, int z) {
     auto node = engine::ImageNode::make(file);
     node->setScale(look.scaleX, look.scaleY);
@@ -30,7 +30,7 @@ inline engine::ImageNode* AddImage(engine::Node& parent, const std::string& file
 }
 
 // Adds a text label at `pos` in the game's font; returns it.
-inline engine::TextLabel* AddLabel(engine::Node& parent, const std::string& text, float size,
+inline engine::TextLabel* addLabel(engine::Node& parent, const std::string& text, float size,
                                    engine::Color color, engine::Point pos, int z) {
     auto label = engine::TextLabel::make(text, kFont, size);
     label->setColor(color);
@@ -39,7 +39,7 @@ inline engine::TextLabel* AddLabel(engine::Node& parent, const std::string& text
 }
 
 // The drawn (scaled) height and width of a node.
-inline float DrawnHeight(const engine::Node& node) { return node.contentSize().height * node.scaleY(); }
-inline float DrawnWidth(const engine::Node& node) { return node.contentSize().width * node.scaleX(); }
+inline float drawnHeight(const engine::Node& node) { return node.contentSize().height * node.scaleY(); }
+inline float drawnWidth(const engine::Node& node) { return node.contentSize().width * node.scaleX(); }
 
 }  // namespace board

@@ -58,7 +58,7 @@ void HelloWorld::NumberPlus() {
 }
 
 void HelloWorld::mergeBlocks(int top, int below) {
-    SingleTon::getInstance()->PlayEffect(4);
+    SingleTon::getInstance()->playEffect(4);
 
     engine::Node* block = blockSprite[top];
     engine::Node* label = blockLabel[top];
@@ -118,7 +118,7 @@ void HelloWorld::mergeEffects(engine::Point at, int newNumber) {
 
     char points[32];
     std::snprintf(points, sizeof points, "%0.0f", std::pow(2.0, newNumber));
-    auto* popup = board::AddLabel(*this, points, 45, engine::kWhite, at, kPopupZ);
+    auto* popup = board::addLabel(*this, points, 45, engine::kWhite, at, kPopupZ);
     popup->setOutline({51, 51, 51}, 1);
     popup->run(engine::sequence(engine::spawn(engine::moveBy(0.4f, {0.0f, 50.0f}), engine::fadeOut(0.6f)),
                                 engine::callBackWithNode([this](engine::Node* node) { EffectScoreEnd(node); })));

@@ -125,15 +125,15 @@ void RankingScene::KeyBoardTouchBegan() {
     previewLabel->setText("");
     for (int n = 1; n <= keyCount; ++n) {
         if (!keyHitArea[n]->boundingBox().contains(p)) continue;
-        shared->PlayEffect(kKeyboardSound);
+        shared->playEffect(kKeyboardSound);
         showKeyPreview(n);
     }
     if (deleteKey->boundingBox().contains(p)) {
-        shared->PlayEffect(kKeyboardSound);
+        shared->playEffect(kKeyboardSound);
         pressSpecialKey(deleteKey);
     }
     if (shiftKey->boundingBox().contains(p)) {
-        shared->PlayEffect(kKeyboardSound);
+        shared->playEffect(kKeyboardSound);
         pressSpecialKey(shiftKey);
     }
 }

@@ -78,7 +78,7 @@ void RankingScene::NameOKTouchBegan() {
 void RankingScene::NameOKTouchEnd() {
     if (okButton->boundingBox().contains(touchEndedPos) && okPressed) {
         SingleTon* shared = SingleTon::getInstance();
-        shared->PlayEffect(7);
+        shared->playEffect(7);
         if (nameLength < kMinNameLength) {
             // Too short: remind the player of the rule instead of asking the server.
             hintLabel->run(engine::sequence(engine::scaleTo(0.05f, 1.2f), engine::scaleTo(0.05f, 1.0f)));

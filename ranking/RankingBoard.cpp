@@ -133,8 +133,8 @@ void RankingScene::HomeTouch() {
 
 void RankingScene::HomeTouch_End() {
     if (homeButton->boundingBox().contains(touchEndedPos) && homePressed) {
-        SingleTon::getInstance()->PlayEffect(1);
-        ChangeScene(createTitleScene, kFadeDefault);
+        SingleTon::getInstance()->playEffect(1);
+        changeScene(createTitleScene, kFadeDefault);
         engine::log(kGameLogTag, "홈");
     }
     homePressed = false;

@@ -78,7 +78,7 @@ void RankingScene::NameCheck_onHttpRequestCompleted(engine::HttpClient*, engine:
         engine::preferences().setString(pref::kMyName, shared->myName);
         engine::preferences().setBool(pref::kMyNameCheck, true);
         // The fresh scene comes up registered: it uploads the score and loads the list.
-        ChangeScene(createRankingScene, kFadeFromTitle);
+        changeScene(createRankingScene, kFadeFromTitle);
     } else if (reply.trailingText == "fail") {
         engine::log(kGameLogTag, "중복된 이름. 등록실패");
         engine::systemUi().showMessageBox(kMessageTitle, "This name is not available.");

@@ -70,5 +70,5 @@ void RankingScene001::onTouchCancelled(const engine::Touch& touch) {
 }
 
 void RankingScene001::onKeyReleased(engine::KeyCode key) {
-    if (key == engine::KeyCode::Back) ChangeScene(createTitleScene, kFadeDefault);
+    if (key == engine::KeyCode::Back) changeScene(createTitleScene, kFadeDefault);
 }

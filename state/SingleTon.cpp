@@ -96,7 +96,7 @@ void SingleTon::BaseData() {
     engine::log(kGameLogTag, "싱글톤 데이터");
 }
 
-void SingleTon::PlayEffect(int k) const {
+void SingleTon::playEffect(int k) const {
     if (effectsMuted) return;
     if (k < 1 || k > 7 || !effectFile[k]) return;
     engine::audio().playEffect(effectFile[k], false, 1.0f, 1.0f, effectGain[k]);

@@ -33,7 +33,7 @@ public:
     // Loads the saved settings, fills the tables, preloads the effects, starts the music.
     void BaseData();
     // Plays effect k (1..7) once, at pitch 1, pan 1 and its gain, unless effects are muted.
-    void PlayEffect(int k) const;
+    void playEffect(int k) const;
 
     // Forgets the instance, as a restarted app would (tests and the headless mode).
     static void discard();

@@ -32,7 +32,7 @@ void FirstScene::SoundTouch_End() {
             shared->effectsMuted = false;
             engine::preferences().setBool(pref::kSound, false);
             soundOffMark->setOpacity(0);
-            shared->PlayEffect(1);
+            shared->playEffect(1);
         }
     }
     soundPressed = false;
@@ -68,7 +68,7 @@ void FirstScene::BGMTouch_End() {
         } else {
             switchToTrack(fired);
         }
-        shared->PlayEffect(1);
+        shared->playEffect(1);
     }
     engine::preferences().setInteger(pref::kBgmNumber, shared->bgmNumber);
     bgmButton1->setColor(shared->palette[3]);

@@ -26,12 +26,12 @@ void FirstScene::StageTouch_End() {
     auto* shared = SingleTon::getInstance();
     for (int i = 1; i <= stageCount; ++i) {
         if (stageButton[i]->boundingBox().contains(touchEndedPos) && stagePressed[i]) {
-            shared->PlayEffect(1);
+            shared->playEffect(1);
             if (i == kPlay) {
-                ChangeScene(createGameScene, kFadeFromTitle);
+                changeScene(createGameScene, kFadeFromTitle);
             } else if (i == kRanking) {
                 engine::log(kGameLogTag, "랭킹보기");
-                ChangeScene(createRankingScene, kFadeFromTitle);
+                changeScene(createRankingScene, kFadeFromTitle);
             } else if (i == kMoreGames) {
                 engine::log(kGameLogTag, "더 많은 게임");
                 openMoreGames();

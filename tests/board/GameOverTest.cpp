@@ -129,7 +129,7 @@ TEST_F(GameOverFlow, TheFinishedBoardTakesNoMoreTurnsButRestartStillWorks) {
     EXPECT_EQ(fresh->score, 0);
 }
 
-std::string BestText(int best) {
+std::string bestText(int best) {
     char shown[64];
     if (best >= 1000)
         std::snprintf(shown, sizeof shown, "BEST SCORE : %d,%03d", best / 1000, best % 1000);
@@ -164,9 +164,9 @@ TEST_P(BestScores, AreSavedWhenTheScoreReachesTheBestAndShownFromTheNextGameOn) 
     EXPECT_EQ(engine::preferences().getInteger(pref::kBestScore), c.savedBest);
     EXPECT_EQ(SingleTon::getInstance()->bestScore, c.savedBest);
 
-    EXPECT_EQ(board->bestLabel->text(), BestText(c.storedBest)) << "the running game keeps the old best";
+    EXPECT_EQ(board->bestLabel->text(), bestText(c.storedBest)) << "the running game keeps the old best";
     newGame();
-    EXPECT_EQ(board->bestLabel->text(), BestText(c.savedBest));
+    EXPECT_EQ(board->bestLabel->text(), bestText(c.savedBest));
 }
 
 INSTANTIATE_TEST_SUITE_P(Bests, BestScores, ::testing::ValuesIn(kBests), [](const auto& info) {

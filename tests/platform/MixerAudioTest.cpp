@@ -50,7 +50,7 @@ TEST_F(MixerAudioTest, TheGamesOwnSoundsLoadAndPlayOnARealMixer) {
     ASSERT_TRUE(mixer->deviceOpen());
     // The launch started track 1 and preloaded every effect; play each of them too.
     const SingleTon* shared = SingleTon::getInstance();
-    for (int k = 1; k <= 7; ++k) shared->PlayEffect(k);
+    for (int k = 1; k <= 7; ++k) shared->playEffect(k);
     engine::audio().playMusic(kMusicTrack2, true);
     engine::audio().setMusicVolume(0.4f);
     EXPECT_EQ(platformLinesContaining("cannot"), 0);
@@ -68,7 +68,7 @@ TEST_F(MixerAudioTest, WithoutASoundDeviceTheGameRunsSilently) {
     platform::MixerAudio* mixer = launchWithDriver("no-such-driver");
     EXPECT_FALSE(mixer->deviceOpen());
     EXPECT_EQ(platformLinesContaining("no sound device"), 1);
-    SingleTon::getInstance()->PlayEffect(1);
+    SingleTon::getInstance()->playEffect(1);
     engine::audio().stopMusic();
     engine::director().advance(0.5f);
     EXPECT_EQ(platformLinesContaining("no sound device"), 1);

@@ -68,7 +68,7 @@ const ResourceFile kResourceFiles[] = {
 // Lets gtest show the file name instead of a byte dump.
 void PrintTo(const ResourceFile& file, std::ostream* out) { *out << file.name; }
 
-std::string ResourcePath(const std::string& name) {
+std::string resourceFilePath(const std::string& name) {
     return std::string(QUARVO_TEST_RESOURCE_DIR) + "/" + name;
 }
 
@@ -89,7 +89,7 @@ struct Picture {
     const Rgba& At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-bool LoadPicture(const std::string& path, Picture& picture) {
+bool loadPicture(const std::string& path, Picture& picture) {
     SurfacePtr loaded(IMG_Load(path.c_str()));
     if (!loaded) return false;
     SurfacePtr rgba(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
@@ -115,7 +115,7 @@ struct AlphaCounts {
     int tintedWrong = 0;  // visible pixels that are not pure white
 };
 
-AlphaCounts CountAlpha(const Picture& picture) {
+AlphaCounts countAlpha(const Picture& picture) {
     AlphaCounts counts;
     for (const Rgba& pixel : picture.pixels) {
         if (pixel.a == 0) {
@@ -131,7 +131,7 @@ AlphaCounts CountAlpha(const Picture& picture) {
     return counts;
 }
 
-void ExpectTransparentCorners(const Picture& picture) {
+void expectTransparentCorners(const Picture& picture) {
     const int right = picture.width - 1;
     const int bottom = picture.height - 1;
     EXPECT_EQ(picture.At(0, 0).a, 0);
@@ -140,16 +140,16 @@ void ExpectTransparentCorners(const Picture& picture) {
     EXPECT_EQ(picture.At(right, bottom).a, 0);
 }
 
-void CheckPicture(const ResourceFile& file) {
+void checkPicture(const ResourceFile& file) {
     Picture picture;
-    ASSERT_TRUE(LoadPicture(ResourcePath(file.name), picture)) << IMG_GetError();
+    ASSERT_TRUE(loadPicture(resourceFilePath(file.name), picture)) << IMG_GetError();
     if (file.width != 0) {
         EXPECT_EQ(picture.width, file.width);
         EXPECT_EQ(picture.height, file.height);
     }
     ASSERT_GT(picture.width, 0);
     ASSERT_GT(picture.height, 0);
-    const AlphaCounts counts = CountAlpha(picture);
+    const AlphaCounts counts = countAlpha(picture);
     // Tinting multiplies the node colour in: anything but white would shift every colour.
     EXPECT_EQ(counts.tintedWrong, 0);
     const int total = picture.width * picture.height;
@@ -158,13 +158,13 @@ void CheckPicture(const ResourceFile& file) {
             EXPECT_EQ(counts.opaque, total) << "the layout needs a solid square, edge to edge";
             break;
         case Use::Icon:
-            ExpectTransparentCorners(picture);
+            expectTransparentCorners(picture);
             EXPECT_GT(counts.opaque, total / 50) << "the symbol should have a solid body";
             EXPECT_GT(counts.partial, 0) << "edges should be antialiased";
             EXPECT_GT(counts.transparent, total / 5) << "a symbol, not a filled square";
             break;
         case Use::Glow: {
-            ExpectTransparentCorners(picture);
+            expectTransparentCorners(picture);
             EXPECT_GT(counts.partial, total / 10) << "a glow fades softly";
             const int centre = picture.At(picture.width / 2, picture.height / 2).a;
             const int nearRim = picture.At(picture.width / 2, picture.height / 20).a;
@@ -182,7 +182,7 @@ struct Sound {
     std::vector<float> samples;
 };
 
-bool LoadSound(const std::string& path, Sound& sound) {
+bool loadSound(const std::string& path, Sound& sound) {
     Uint8* buffer = nullptr;
     Uint32 length = 0;
     if (SDL_LoadWAV(path.c_str(), &sound.audio, &buffer, &length) == nullptr) return false;
@@ -195,22 +195,22 @@ bool LoadSound(const std::string& path, Sound& sound) {
     return true;
 }
 
-float Peak(const std::vector<float>& samples) {
+float peakOf(const std::vector<float>& samples) {
     float peak = 0.0f;
     for (float sample : samples) peak = std::max(peak, std::abs(sample));
     return peak;
 }
 
-void CheckEffect(const ResourceFile& file) {
+void checkEffect(const ResourceFile& file) {
     Sound sound;
-    ASSERT_TRUE(LoadSound(ResourcePath(file.name), sound)) << SDL_GetError();
+    ASSERT_TRUE(loadSound(resourceFilePath(file.name), sound)) << SDL_GetError();
     EXPECT_EQ(sound.audio.freq, 44100);
     EXPECT_EQ(sound.audio.channels, 1);
     ASSERT_EQ(sound.audio.format, AUDIO_S16LSB);
     const double seconds = static_cast<double>(sound.samples.size()) / sound.audio.freq;
     EXPECT_GT(seconds, 0.03) << "too short to hear";
     EXPECT_LT(seconds, 1.5) << "an effect is a short sound";
-    const float peak = Peak(sound.samples);
+    const float peak = peakOf(sound.samples);
     EXPECT_GT(peak, 0.3f) << "too quiet next to the music";
     EXPECT_LT(peak, 0.99f) << "clipped";
     // A sound that starts or stops away from silence clicks.
@@ -223,7 +223,7 @@ std::vector<unsigned char> ReadBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-bool StartsLikeMp3(const std::vector<unsigned char>& bytes) {
+bool startsLikeMp3(const std::vector<unsigned char>& bytes) {
     if (bytes.size() < 4) return false;
     const bool id3Tag = bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3';
     const bool frameSync = bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0;
@@ -231,7 +231,7 @@ bool StartsLikeMp3(const std::vector<unsigned char>& bytes) {
 }
 
 // Opens SDL_mixer on the silent driver once, so MP3s can be decoded without a sound card.
-bool MixerReady() {
+bool mixerReady() {
     static const bool ready = [] {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
@@ -241,20 +241,20 @@ bool MixerReady() {
     return ready;
 }
 
-void CheckMusic(const ResourceFile& file) {
-    const std::vector<unsigned char> bytes = ReadBytes(ResourcePath(file.name));
+void checkMusic(const ResourceFile& file) {
+    const std::vector<unsigned char> bytes = ReadBytes(resourceFilePath(file.name));
     EXPECT_GT(bytes.size(), 100u * 1024u) << "20 seconds of music are more than this";
-    EXPECT_TRUE(StartsLikeMp3(bytes));
-    if (!MixerReady()) GTEST_SKIP() << "SDL_mixer cannot open the dummy driver: " << Mix_GetError();
-    Mix_Music* music = Mix_LoadMUS(ResourcePath(file.name).c_str());
+    EXPECT_TRUE(startsLikeMp3(bytes));
+    if (!mixerReady()) GTEST_SKIP() << "SDL_mixer cannot open the dummy driver: " << Mix_GetError();
+    Mix_Music* music = Mix_LoadMUS(resourceFilePath(file.name).c_str());
     ASSERT_NE(music, nullptr) << Mix_GetError();
     EXPECT_GE(Mix_MusicDuration(music), 20.0) << "a loop this short repeats too often";
     Mix_FreeMusic(music);
 }
 
-void CheckFont(const ResourceFile& file) {
+void checkFont(const ResourceFile& file) {
     ASSERT_EQ(TTF_WasInit() || TTF_Init() == 0, true) << TTF_GetError();
-    TTF_Font* font = TTF_OpenFont(ResourcePath(file.name).c_str(), 32);
+    TTF_Font* font = TTF_OpenFont(resourceFilePath(file.name).c_str(), 32);
     ASSERT_NE(font, nullptr) << TTF_GetError();
     int width = 0;
     int height = 0;
@@ -267,33 +267,33 @@ class ResourceFileTest : public ::testing::TestWithParam<ResourceFile> {};
 
 TEST_P(ResourceFileTest, IsWhatTheGameLoads) {
     const ResourceFile& file = GetParam();
-    ASSERT_TRUE(std::filesystem::is_regular_file(ResourcePath(file.name))) << file.name << " is missing";
+    ASSERT_TRUE(std::filesystem::is_regular_file(resourceFilePath(file.name))) << file.name << " is missing";
     switch (file.use) {
         case Use::Square:
         case Use::Icon:
         case Use::Glow:
-            CheckPicture(file);
+            checkPicture(file);
             break;
         case Use::Effect:
-            CheckEffect(file);
+            checkEffect(file);
             break;
         case Use::Music:
-            CheckMusic(file);
+            checkMusic(file);
             break;
         case Use::Font:
-            CheckFont(file);
+            checkFont(file);
             break;
     }
 }
 
 // gtest names allow only letters, digits and underscores; the file names have much more.
-std::string ReadableName(const ::testing::TestParamInfo<ResourceFile>& info) {
+std::string readableName(const ::testing::TestParamInfo<ResourceFile>& info) {
     std::string name = std::to_string(info.index) + "_";
     for (char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Resources, ResourceFileTest, ::testing::ValuesIn(kResourceFiles), ReadableName);
+INSTANTIATE_TEST_SUITE_P(Resources, ResourceFileTest, ::testing::ValuesIn(kResourceFiles), readableName);
 
 // The music loops as synthesised, before MP3 encoding: the game repeats them endlessly.
 struct LoopFile {
@@ -304,7 +304,7 @@ const LoopFile kLoopFiles[] = {{"relaxed_loop.wav"}, {"warm_loop.wav"}};
 
 void PrintTo(const LoopFile& file, std::ostream* out) { *out << file.name; }
 
-float Rms(const std::vector<float>& samples, std::size_t from, std::size_t count) {
+float rmsOf(const std::vector<float>& samples, std::size_t from, std::size_t count) {
     double sum = 0.0;
     for (std::size_t i = from; i < from + count; ++i) sum += static_cast<double>(samples[i]) * samples[i];
     return static_cast<float>(std::sqrt(sum / static_cast<double>(count)));
@@ -315,12 +315,12 @@ class MusicLoopTest : public ::testing::TestWithParam<LoopFile> {};
 TEST_P(MusicLoopTest, RunsOnIntoItsOwnStart) {
     Sound sound;
     const std::string path = std::string(QUARVO_BINARY_DIR) + "/tools/music/" + GetParam().name;
-    ASSERT_TRUE(LoadSound(path, sound)) << SDL_GetError();
+    ASSERT_TRUE(loadSound(path, sound)) << SDL_GetError();
     ASSERT_EQ(sound.audio.channels, 2);
     ASSERT_EQ(sound.audio.format, AUDIO_S16LSB);
     const std::size_t frames = sound.samples.size() / 2;
     EXPECT_GE(frames, 20u * 44100u);
-    const float peak = Peak(sound.samples);
+    const float peak = peakOf(sound.samples);
     EXPECT_GT(peak, 0.3f);
     EXPECT_LT(peak, 0.95f) << "no headroom for the MP3 encoder";
 
@@ -336,8 +336,8 @@ TEST_P(MusicLoopTest, RunsOnIntoItsOwnStart) {
     }
     // ... and the level does not drop: tails and echoes of the end sound at the start.
     const std::size_t window = 2 * 44100 / 10;
-    const float start = Rms(sound.samples, 0, window);
-    const float end = Rms(sound.samples, sound.samples.size() - window, window);
+    const float start = rmsOf(sound.samples, 0, window);
+    const float end = rmsOf(sound.samples, sound.samples.size() - window, window);
     EXPECT_GT(start, end * 0.5f);
     EXPECT_GT(end, start * 0.5f);
 }
@@ -355,7 +355,7 @@ struct GeneratorRun {
     std::vector<std::string> outputs;  // file names relative to its first output folder
 };
 
-std::vector<std::string> NamesOf(Use first, Use last) {
+std::vector<std::string> namesOf(Use first, Use last) {
     std::vector<std::string> names;
     for (const ResourceFile& file : kResourceFiles) {
         if (file.use >= first && file.use <= last) names.push_back(file.name);
@@ -379,15 +379,15 @@ TEST_P(GeneratorTest, MakesTheSameBytesEveryTime) {
     if (std::string(run.program) == "quarvo_soundgen") command += " '" + folder.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     for (const std::string& name : run.outputs) {
-        EXPECT_EQ(ReadBytes((folder / name).string()), ReadBytes(ResourcePath(name))) << name;
+        EXPECT_EQ(ReadBytes((folder / name).string()), ReadBytes(resourceFilePath(name))) << name;
     }
     std::filesystem::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Resources, GeneratorTest,
-    ::testing::Values(GeneratorRun{"quarvo_artgen", NamesOf(Use::Square, Use::Glow)},
-                      GeneratorRun{"quarvo_soundgen", NamesOf(Use::Effect, Use::Effect)}),
+    ::testing::Values(GeneratorRun{"quarvo_artgen", namesOf(Use::Square, Use::Glow)},
+                      GeneratorRun{"quarvo_soundgen", namesOf(Use::Effect, Use::Effect)}),
     [](const ::testing::TestParamInfo<GeneratorRun>& info) { return std::string(info.param.program); });
 
 }  // namespace
