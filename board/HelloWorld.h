@@ -8,7 +8,9 @@
 // exactly on such a point, so the nodes themselves are the board.
 //
 // Arrays of cells, lanes and blocks are indexed from 1; entry 0 is not used. All fields
-// are public: the touch routing, the tests and the headless dump read them by name.
+// are public: the touch routing, the tests and the headless dump read them by name. What
+// stands where is read through the reading side below (BoardReading.cpp), never worked
+// out again from the node positions elsewhere.
 #pragma once
 
 #include <vector>
