@@ -178,6 +178,9 @@ bool RedisRouter::refreshSlotMap(std::string& error) {
     // Ask the current master last: it is the one most likely to be down.
     std::stable_partition(candidates.begin(), candidates.end(), [&](const std::string& node) { return node != current; });
     error = "no Redis Cluster node answered";
+    // A node's word about itself is taken last: a master that was failed over and has
+    // just restarted still believes it owns its slots until the others tell it.
+    std::string selfClaim;
     for (const auto& node : candidates) {
         std::string host;
         int port = 0;
@@ -218,11 +221,18 @@ bool RedisRouter::refreshSlotMap(std::string& error) {
             error = node + ": no master holds the ranking's slot " + std::to_string(slot_);
             continue;
         }
+        if (found == node) {
+            if (selfClaim.empty()) selfClaim = found;
+            continue;
+        }
         setMaster(found);
         lastRefresh_ = Clock::now();
         return true;
     }
-    return false;
+    if (selfClaim.empty()) return false;
+    setMaster(selfClaim);
+    lastRefresh_ = Clock::now();
+    return true;
 }
 
 bool RedisRouter::connect(std::string& error) {
