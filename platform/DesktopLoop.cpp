@@ -20,21 +20,24 @@ constexpr double kSleepSlackSeconds = 0.001;
 class Loop {
 public:
     Loop(DesktopWindow& window, const AppHooks& hooks)
-        : window_(window), hooks_(hooks), renderer_(window.renderer()) {}
+        : window_(window), hooks_(hooks), renderer_(window.renderer()), last_(SDL_GetPerformanceCounter()) {}
 
     void run() {
-        Uint64 last = SDL_GetPerformanceCounter();
-        while (running_ && !engine::director().ended()) {
-            pollEvents();
-            if (!running_ || engine::director().ended()) break;
-            Uint64 now = SDL_GetPerformanceCounter();
-            double elapsed = static_cast<double>(now - last) / static_cast<double>(SDL_GetPerformanceFrequency());
-            last = now;
-            stepGame(elapsed);
-            if (engine::director().ended()) break;
-            drawFrame();
-            waitForNextFrame(now);
-        }
+        while (pass()) waitForNextFrame(last_);
+    }
+
+    // Input, the clock, one picture. False once the window closed or the game ended.
+    bool pass() {
+        if (!running_ || engine::director().ended()) return false;
+        pollEvents();
+        if (!running_ || engine::director().ended()) return false;
+        Uint64 now = SDL_GetPerformanceCounter();
+        double elapsed = static_cast<double>(now - last_) / static_cast<double>(SDL_GetPerformanceFrequency());
+        last_ = now;
+        stepGame(elapsed);
+        if (engine::director().ended()) return false;
+        drawFrame();
+        return true;
     }
 
 private:
@@ -132,6 +135,7 @@ private:
     FrameRenderer renderer_;
     InputRouter router_;
     engine::DrawList list_;
+    Uint64 last_;
     double pending_ = 0.0;
     bool running_ = true;
     bool inBackground_ = false;
@@ -142,5 +146,17 @@ void runDesktopLoop(DesktopWindow& window, const AppHooks& hooks) {
     Loop loop(window, hooks);
     loop.run();
 }
+
+struct LoopPasses::State {
+    State(DesktopWindow& window, const AppHooks& hooks) : loop(window, hooks) {}
+    Loop loop;
+};
+
+LoopPasses::LoopPasses(DesktopWindow& window, const AppHooks& hooks)
+    : state_(std::make_unique<State>(window, hooks)) {}
+
+LoopPasses::~LoopPasses() = default;
+
+bool LoopPasses::pass() { return state_->loop.pass(); }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one build folder: scripts/build.sh DIR [extra cmake args...]
 # QUARVO_JOBS sets the number of parallel compiles (default: the number of cores); no new
-# compile starts while the machine's load is above the number of cores.
+# compile starts while the machine's load is above the number of cores. QUARVO_TARGETS
+# (space-separated) builds only those targets.
 set -euo pipefail
 dir=$1; shift
 cores="$(nproc)"
@@ -15,8 +16,10 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
 if [ ! -f "$dir/CMakeCache.txt" ]; then
   cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
 fi
+targets=()
+for target in ${QUARVO_TARGETS:-}; do targets+=(--target "$target"); done
 if [ -f "$dir/build.ninja" ]; then
-  cmake --build "$dir" -j"$jobs" -- -l"$cores"
+  cmake --build "$dir" "${targets[@]}" -j"$jobs" -- -l"$cores"
 else
-  cmake --build "$dir" -j"$jobs"
+  cmake --build "$dir" "${targets[@]}" -j"$jobs"
 fi

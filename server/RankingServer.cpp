@@ -41,7 +41,17 @@ std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options
     auto warn = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     auto store = openRankingStore(options, warn, error);
     if (!store) return nullptr;
+    std::unique_ptr<StaticSite> site;
+    if (!options.webRoot.empty()) {
+        site = StaticSite::open(options.webRoot, error);
+        if (!site) return nullptr;
+    }
     auto server = std::make_unique<RankingServer>(std::move(store), options, std::move(log));
+    if (site || !options.corsOrigins.empty()) {
+        server->site_ = std::move(site);
+        server->router_ = std::make_unique<SiteRouter>(server->site_.get(), options.corsOrigins);
+        server->service_.setSiteRouter(server->router_.get());
+    }
     server->port_ = server->front_->bind(options.address, options.port);
     if (server->port_ < 0) {
         error = "cannot listen on " + options.address + ":" + std::to_string(options.port);

@@ -10,6 +10,8 @@
 #include "server/RankingService.h"
 #include "server/ServerOptions.h"
 #include "server/RankingStore.h"
+#include "server/SiteRouter.h"
+#include "server/StaticSite.h"
 
 namespace ranking {
 
@@ -31,6 +33,8 @@ public:
 
 private:
     std::unique_ptr<RankingStore> store_;
+    std::unique_ptr<StaticSite> site_;    // the web page, when there is a web root
+    std::unique_ptr<SiteRouter> router_;  // the page and CORS, when either is asked for
     RankingService service_;
     std::unique_ptr<HttpFront> front_;
     int port_ = -1;

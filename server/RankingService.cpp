@@ -4,6 +4,7 @@
 
 #include "server/FormBody.h"
 #include "server/PlayerName.h"
+#include "server/SiteRouter.h"
 
 namespace ranking {
 
@@ -65,6 +66,11 @@ RankingService::RankingService(RankingStore& store, MaintenanceSettings maintena
     : store_(store), maintenance_(std::move(maintenance)) {}
 
 Reply RankingService::handleRequest(const Request& request) const {
+    if (router_) return router_->route(request, [this](const Request& script) { return handleScript(script); });
+    return handleScript(request);
+}
+
+Reply RankingService::handleScript(const Request& request) const {
     std::optional<Exchange> exchange = exchangeAt(request.path);
     if (!exchange) return {404, "not found"};
     if (request.method != "POST") return {405, "method not allowed"};

@@ -54,6 +54,8 @@ struct Reply {
 // itself, such as a body over the limit).
 std::string refusalBodyFor(const std::string& path);
 
+class SiteRouter;
+
 class RankingService {
 public:
     // The store must outlive the service.
@@ -62,13 +64,20 @@ public:
     // Safe to call from many threads at once; never throws on any input.
     Reply handleRequest(const Request& request) const;
 
+    // Puts the web page's files and CORS in front of the scripts (SiteRouter.h); set
+    // before serving, the router must outlive the service. Null: the scripts alone.
+    void setSiteRouter(const SiteRouter* router) { router_ = router; }
+
 private:
+    Reply handleScript(const Request& request) const;
+
     Reply nameCheck(const RequestFields& fields) const;
     Reply insertRanking(const RequestFields& fields) const;
     Reply loadRanking(const RequestFields& fields) const;
 
     RankingStore& store_;
     MaintenanceSettings maintenance_;
+    const SiteRouter* router_ = nullptr;
 };
 
 }  // namespace ranking

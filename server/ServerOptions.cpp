@@ -5,6 +5,8 @@
 #include <optional>
 #include <thread>
 
+#include "server/SiteRouter.h"
+
 namespace ranking {
 
 namespace {
@@ -64,6 +66,13 @@ bool applyValue(ServerOptions& options, const std::string& name, const std::stri
         options.maintenance.message = value;
     } else if (name == "--maintenance-file") {
         options.maintenance.file = value;
+    } else if (name == "--web-root") {
+        if (value.empty()) return refuse(error, "--web-root needs a folder");
+        options.webRoot = value;
+    } else if (name == "--cors-origin") {
+        if (!isCorsOrigin(value))
+            return refuse(error, "--cors-origin needs one origin such as https://games.example.com (no *, no path)");
+        options.corsOrigins.push_back(value);
     } else {
         return refuse(error, "unknown option " + name);
     }
@@ -73,7 +82,7 @@ bool applyValue(ServerOptions& options, const std::string& name, const std::stri
 bool takesValue(const std::string& name) {
     for (const char* option : {"--address", "--port", "--database", "--store", "--threads", "--handler-threads",
                                "--max-connections", "--idle-timeout", "--request-timeout",
-                               "--maintenance-message", "--maintenance-file"}) {
+                               "--maintenance-message", "--maintenance-file", "--web-root", "--cors-origin"}) {
         if (name == option) return true;
     }
     return false;
@@ -151,6 +160,10 @@ std::string usageText(const std::string& program) {
            "  --maintenance-message TEXT the message shown to players in maintenance\n"
            "  --maintenance-file FILE    maintenance is on while FILE exists; a non-empty\n"
            "                             FILE holds the message\n"
+           "  --web-root DIR             also serve the web page in DIR (read-only, GET and\n"
+           "                             HEAD, no folder listings, nothing outside DIR)\n"
+           "  --cors-origin ORIGIN       let a page from ORIGIN (e.g. https://games.example.com)\n"
+           "                             call the scripts; may be given more than once\n"
            "  --quiet                    no log line per request\n"
            "  --help                     this text\n"
            "\n"

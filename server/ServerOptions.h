@@ -23,6 +23,8 @@ struct ServerOptions {
     int requestTimeoutSeconds = 10;     // from a request's first byte to its last
     bool logRequests = true;
     MaintenanceSettings maintenance;
+    std::string webRoot;                   // the web page's folder; empty: no page
+    std::vector<std::string> corsOrigins;  // pages elsewhere allowed to call the scripts
 };
 
 struct ParsedOptions {

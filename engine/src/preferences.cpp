@@ -152,7 +152,14 @@ void logIgnoredKeys(const std::string& file, const std::vector<std::string>& key
     }
 }
 
+std::function<void()>& savedHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
 }  // namespace
+
+void Preferences::setSavedHook(std::function<void()> hook) { savedHook() = std::move(hook); }
 
 Preferences::Preferences(std::string file) : file_(std::move(file)) { reload(); }
 
@@ -303,6 +310,7 @@ void Preferences::save() {
         if (it != values_.end()) written_[key] = it->second;
     }
     unsaved_.clear();
+    if (savedHook()) savedHook()();
 }
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -54,6 +55,10 @@ public:
     // Why `file` cannot hold the store ("... is a FIFO, not a regular file"); empty when
     // it can (a regular file, a symbolic link to one, or no file yet).
     static std::string refusal(const std::string& file);
+
+    // Runs after every save that reached the file (empty by default). The browser
+    // build copies the file into the browser's own storage from here.
+    static void setSavedHook(std::function<void()> hook);
 
     // Parses the file format; false for a corrupt text. Exposed for the fuzzer.
     static bool parse(const std::string& text, std::map<std::string, Value>& out);

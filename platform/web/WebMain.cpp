@@ -1,0 +1,112 @@
+// The quarvo page: the game in a browser canvas. The page's script (web/pre.js) has read
+// the saved settings back from the browser's storage and passes the launch options
+// (--seed, --ranking-url, ...) as the program's arguments. The browser owns the frame
+// timing: each animation frame runs one pass of the same loop the desktop runs.
+#include <SDL.h>
+#include <emscripten/emscripten.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/QuarvoApp.h"
+#include "board/AdmobWrapper.h"
+#include "engine/engine.h"
+#include "headless/LaunchOptions.h"
+#include "headless/StateDump.h"
+#include "platform/DesktopLoop.h"
+#include "platform/DesktopWindow.h"
+#include "platform/MixerAudio.h"
+#include "platform/web/WebJavaBridge.h"
+#include "platform/web/WebStorage.h"
+#include "platform/web/WebSystemUi.h"
+
+namespace {
+
+constexpr engine::Size kDesignShape{640.0f, 1136.0f};
+constexpr const char* kWebResourceDir = "/resources";
+
+// What lives from the launch to the end of the page: main() returns at once and the
+// browser calls back into these.
+struct WebGame {
+    std::unique_ptr<platform::DesktopWindow> window;
+    platform::AppHooks hooks;
+    std::unique_ptr<platform::LoopPasses> loop;
+};
+std::unique_ptr<WebGame> game;
+
+EM_JS(void, tellPageGameEnded, (), {
+    if (Module.quarvoEnded) Module.quarvoEnded();
+});
+
+EM_JS(void, tellPageGameFailed, (const char* reason), {
+    if (Module.quarvoFailed) Module.quarvoFailed(UTF8ToString(reason));
+});
+
+platform::SurfaceBits surfaceBits() {
+    QuarvoApp::SurfaceAttributes a = QuarvoApp::surfaceAttributes();
+    return {a.red, a.green, a.blue, a.alpha, a.depth, a.stencil};
+}
+
+void framePass() {
+    if (game->loop->pass()) return;
+    // Back from the title ends the game, as on a phone; the page offers a fresh start.
+    emscripten_cancel_main_loop();
+    game->loop.reset();
+    tellPageGameEnded();
+}
+
+void startEngine(const headless::LaunchOptions& options) {
+    engine::RuntimeConfig config;
+    config.resourceDir = kWebResourceDir;
+    config.preferencesFile = platform::kWebPreferencesFile;
+    config.randomSeed = options.seed;
+    config.screen = game->window->drawableSize();
+    config.audio = std::make_unique<platform::MixerAudio>();
+    config.systemUi = std::make_unique<platform::WebSystemUi>();
+    engine::startRuntime(std::move(config));
+    platform::connectWebStorage();
+    platform::registerWebJavaReceivers(engine::javaBridge(), kActivityClassPath);
+}
+
+}  // namespace
+
+// window.quarvoDump(): the headless dump of the running game, as JSON text.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* quarvo_dump() {
+    static std::string text;
+    // The same text as the headless "dump" command writes.
+    text = engine::runtimeStarted()
+               ? headless::dumpState().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"
+               : std::string("null");
+    return text.c_str();
+}
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    headless::LaunchOptions options;
+    std::string error;
+    if (!headless::parseLaunchOptions(args, options, error)) {
+        engine::log("main", "bad page options: %s", error.c_str());
+        tellPageGameFailed(error.c_str());
+        return 1;
+    }
+    headless::applySettingOverrides(options);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        tellPageGameFailed(SDL_GetError());
+        return 1;
+    }
+    game = std::make_unique<WebGame>();
+    game->window = platform::DesktopWindow::open(QuarvoApp::kViewName, kDesignShape, surfaceBits());
+    if (!game->window) {
+        tellPageGameFailed("no drawing surface (WebGL) in this browser");
+        return 1;
+    }
+    startEngine(options);
+    QuarvoApp& app = nativeEntry();
+    app.onLaunch();
+    game->hooks = {[&app] { app.onEnterBackground(); }, [&app] { app.onEnterForeground(); }};
+    game->loop = std::make_unique<platform::LoopPasses>(*game->window, game->hooks);
+    // 0: the browser's animation frames set the pace; main returns and the page lives on.
+    emscripten_set_main_loop(framePass, 0, 0);
+    return 0;
+}

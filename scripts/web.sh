@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The game in a browser. Installs what is missing, builds the web target into build-web/
+# (the site in build-web/site/: index.html, quarvo.js, quarvo.wasm, quarvo.data), then
+# starts the ranking server on 127.0.0.1:8088 with that site as its web root and prints
+# the address to open. `scripts/web.sh --build-only` builds and stops.
+# QUARVO_RANKING_PORT picks another port; the ranking data live in ~/.local/share/quarvo/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build_only=0
+case "${1:-}" in
+  --build-only) build_only=1 ;;
+  "") ;;
+  *) echo "usage: scripts/web.sh [--build-only]" >&2; exit 2 ;;
+esac
+
+scripts/install-deps.sh
+prefix="$(scripts/install-web-deps.sh | tail -n1)"
+export NODE_PATH=/usr/share/nodejs
+
+# The resources are drawn and synthesised by native tools; the server is native too.
+QUARVO_TARGETS="quarvo_resources quarvo_server" scripts/build.sh build
+
+jobs="${QUARVO_JOBS:-$(nproc)}"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if [ ! -f build-web/CMakeCache.txt ]; then
+  emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
+    -DQUARVO_WASM_PREFIX="$prefix" -DQUARVO_WEB_RESOURCES="$(pwd)/build/resources"
+fi
+cmake --build build-web -j"$jobs"
+echo "web: the site is in build-web/site/"
+[ "$build_only" -eq 1 ] && exit 0
+
+data="${XDG_DATA_HOME:-$HOME/.local/share}/quarvo"
+mkdir -p "$data"
+port="${QUARVO_RANKING_PORT:-8088}"
+echo "web: open http://127.0.0.1:$port/ in a browser (Ctrl-C stops the server)"
+exec build/server/quarvo_server --address 127.0.0.1 --port "$port" --database "$data/ranking.sqlite" \
+  --web-root build-web/site

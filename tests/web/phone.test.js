@@ -1,0 +1,242 @@
+// A phone player's visit to the game's page, in headless Chromium against the real
+// ranking server serving the built site: the title, a game with moves until a merge and
+// on to game over, the best score kept over a reload, a name typed on the game's own
+// keyboard and the player's rank on the board. Then the same page on a landscape
+// desktop with a mouse, and in a browser that gives the page no storage.
+"use strict";
+
+const { describe, it, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const {
+  startServer, launchBrowser, phone, desktop, dump, waitForDump, findNode, tapNode, clickNode,
+  pictureVariety,
+} = require("./support");
+
+const screenshotDir = process.env.QUARVO_WEB_SHOTS || "";
+const playerName = "phone42";
+const onBoard = (p) => p.x > -500 && p.y < 700;  // the lanes, not the headers or the park
+
+// Settled: no scene change running and the board open for a touch.
+const gameIdle = (d) => d.scene.name === "game" && !d.scene.transitioning && !d.layer.boardBusy;
+
+// The lane (1..3) a board point stands in, by the lanes' tap areas.
+function laneOf(state, point) {
+  for (let lane = 1; lane <= 3; ++lane) {
+    const box = findNode(state, `columnZone[${lane}]`).worldBox;
+    if (point.x >= box.x && point.x <= box.x + box.width) return lane;
+  }
+  return 0;
+}
+
+function blocksPerLane(state) {
+  const counts = [0, 0, 0, 0];
+  state.layer.blockPosition.forEach((p, k) => {
+    if (k > 0 && p && onBoard(p)) counts[laneOf(state, p)] += 1;
+  });
+  return counts;
+}
+
+async function shot(page, name) {
+  const png = await page.screenshot();
+  if (screenshotDir) require("node:fs").writeFileSync(`${screenshotDir}/${name}.png`, png);
+  return png;
+}
+
+describe("a phone player on the game's page", () => {
+  let server;
+  let browser;
+  let context;
+  let page;
+  const pageErrors = [];
+
+  before(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+    context = await browser.newContext(phone);
+    // The page's advertisement hook, as a host page would define it.
+    await context.addInitScript(() => {
+      window.interstitials = 0;
+      window.quarvoShowInterstitial = () => { window.interstitials += 1; };
+    });
+    page = await context.newPage();
+    page.on("pageerror", (error) => pageErrors.push(error.message));
+  });
+
+  after(async () => {
+    if (browser) await browser.close();
+    if (server) await server.stop();
+  });
+
+  it("shows the title on the first load, and the first tap starts the music", async () => {
+    await page.goto(`${server.url}/?seed=7`);
+    const title = await waitForDump(page, (d) => d.scene.name === "title");
+    assert.equal(findNode(title, "bestScoreLabel").text, "0");
+    assert.deepEqual(title.prefs, {}, "a first visit has nothing saved");
+    // Headless Chromium may allow sound without a gesture; a phone's browser does not, and
+    // there the first tap is what lets the music out.
+    const sound = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
+    assert.ok(["suspended", "running"].includes(await sound()), "the music is set up before the first tap");
+
+    await tapNode(page, "stageButton[1]", title);
+    await waitForDump(page, gameIdle);
+    assert.equal(await sound(), "running");
+  });
+
+  it("plays moves until blocks merge, and on to game over with the best score saved", async () => {
+    let state = await dump(page);
+    // Faster blocks: the option bar's speed button.
+    await tapNode(page, "speedButton", state);
+    state = await waitForDump(page, (d) => d.layer.speedFactor > 1);
+
+    let mergedAt = 0;
+    let moves = 0;
+    for (let turn = 1; turn <= 120 && !state.layer.gameOver; ++turn) {
+      // Stack everything onto lane 1: lift the top block of a lane beside it and put it
+      // there, or let the waiting block fall when the other lanes are empty.
+      const counts = blocksPerLane(state);
+      const from = counts[2] > 0 ? 2 : counts[3] > 0 ? 3 : 0;
+      if (from) {
+        await tapNode(page, `columnZone[${from}]`, state);
+        await waitForDump(page, (d) => d.layer.liftedColumn > 0);
+        await tapNode(page, "columnZone[1]", state);
+        moves += 1;
+      } else {
+        await tapNode(page, "dropBar", state);
+      }
+      const before = state.layer.historyCount;
+      state = await waitForDump(page, `(d) => d.layer.gameOver || ((${gameIdle})(d) && d.layer.historyCount !== ${before})`);
+      if (!mergedAt && state.layer.score > 0) mergedAt = turn;
+    }
+    assert.ok(moves > 0, "the player moved blocks between lanes");
+    assert.ok(mergedAt > 0, "two equal blocks merged and scored");
+    assert.ok(state.layer.gameOver, "the game ended");
+    state = await waitForDump(page, (d) => d.prefs.Data01 !== undefined);
+    assert.equal(state.prefs.Data01, state.layer.score, "the best score is saved");
+    assert.ok(state.log.some((line) => line.text === "게임오버!"));
+    await shot(page, "phone-game-over");
+  });
+
+  it("asks the page's hook for an interstitial when the next game is set up", async () => {
+    const state = await dump(page);
+    await waitForDump(page, (d) => !d.scene.transitioning && d.layer.gameOver);
+    // The game-over buttons pop over the board; wait for them to settle.
+    await page.waitForTimeout(1200);
+    await tapNode(page, "regameButton", await dump(page));
+    const after = await waitForDump(page, (d) => d.scene.name === "game" && !d.layer.gameOver);
+    assert.equal(await page.evaluate(() => window.interstitials), 1);
+    assert.ok(after.log.some((line) => /quarvoShowInterstitial/.test(line.text)));
+    assert.ok(state.prefs.Data01 > 0);
+  });
+
+  it("keeps the best score over a page reload", async () => {
+    const best = (await dump(page)).prefs.Data01;
+    await page.evaluate(() => Module.quarvoStorage.settled());
+    await page.reload();
+    const title = await waitForDump(page, (d) => d.scene.name === "title");
+    assert.equal(title.prefs.Data01, best);
+    assert.equal(title.shared.bestScore, best);
+    const shown = best >= 1000 ? `${Math.floor(best / 1000)},${String(best % 1000).padStart(3, "0")}` : String(best);
+    assert.equal(findNode(title, "bestScoreLabel").text, shown);
+  });
+
+  it("registers a name typed on the game's keyboard and shows the player's rank", async () => {
+    let state = await dump(page);
+    await tapNode(page, "stageButton[2]", state);
+    state = await waitForDump(page, (d) => d.scene.name === "ranking" && !d.scene.transitioning);
+    for (const c of playerName) {
+      const key = () => state.layer.keyCount && [...Array(state.layer.keyCount).keys()]
+        .map((i) => i + 1).find((n) => (findNode(state, `keyLabels[${n}]`) || {}).text === c);
+      let n = key();
+      if (!n) {
+        await tapNode(page, "shiftKey", state);
+        state = await waitForDump(page, `(d) => d.layer.shiftOn !== ${state.layer.shiftOn}`);
+        n = key();
+      }
+      assert.ok(n, `a key shows '${c}'`);
+      const length = state.layer.nameLength;
+      await tapNode(page, `keyLabels[${n}]`, state);
+      state = await waitForDump(page, `(d) => d.layer.nameLength === ${length + 1}`);
+    }
+    assert.equal(findNode(state, "nameLabel").text, playerName);
+    await shot(page, "phone-name-entry");
+
+    await tapNode(page, "okButton", state);
+    state = await waitForDump(page, (d) => d.prefs.MyNameCheck === true && d.scene.name === "ranking" &&
+      !d.scene.transitioning && !d.layer.requestPending && d.layer.rankNames.length > 1, 30000);
+    assert.equal(state.prefs.MyName, playerName);
+    assert.ok(state.layer.rankNames.includes(playerName), "the player's name is on the board");
+    assert.equal(findNode(state, "myRankLabel").text.replace(/[^0-9]/g, ""), "1");
+    assert.deepEqual(state.messageBoxes, []);
+    const replies = state.http.map((exchange) => exchange.reply && exchange.reply.succeeded);
+    assert.ok(replies.length >= 2 && replies.every(Boolean), JSON.stringify(state.http));
+  });
+
+  it("draws a picture, not a blank canvas", async () => {
+    const png = await shot(page, "phone-ranking");
+    const variety = await pictureVariety(page, png);
+    assert.ok(variety.colours > 20 && variety.otherShare > 0.05, JSON.stringify(variety));
+    assert.deepEqual(pageErrors, []);
+  });
+});
+
+describe("the page on a landscape desktop and in a browser without storage", () => {
+  let server;
+  let browser;
+
+  before(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    if (browser) await browser.close();
+    if (server) await server.stop();
+  });
+
+  it("letterboxes the canvas sharply, plays with the mouse, and Escape goes back", async () => {
+    const context = await browser.newContext(desktop);
+    const page = await context.newPage();
+    await page.goto(`${server.url}/?seed=3`);
+    let state = await waitForDump(page, (d) => d.scene.name === "title");
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById("canvas");
+      const r = c.getBoundingClientRect();
+      return { width: r.width, height: r.height, left: r.left, top: r.top, pixels: c.width, scroll: document.scrollingElement.scrollHeight };
+    });
+    assert.ok(Math.abs(canvas.width / canvas.height - 640 / 1136) < 0.01, JSON.stringify(canvas));
+    assert.equal(canvas.height, 800);
+    assert.ok(canvas.left > 0, "bars left and right");
+    assert.equal(canvas.pixels, Math.floor(canvas.width), "one drawing pixel per device pixel");
+    assert.ok(canvas.scroll <= 800, "nothing to scroll");
+
+    await clickNode(page, "stageButton[1]", state);
+    await waitForDump(page, (d) => d.scene.name === "game" && !d.scene.transitioning);
+    const variety = await pictureVariety(page, await shot(page, "desktop-game"));
+    assert.ok(variety.colours > 20, JSON.stringify(variety));
+    await page.keyboard.press("Escape");
+    state = await waitForDump(page, (d) => d.scene.name === "title" && !d.scene.transitioning);
+
+    // A rotation of a phone, or a resized window: the canvas follows.
+    await page.setViewportSize({ width: 600, height: 1200 });
+    await page.waitForFunction(() => {
+      const c = document.getElementById("canvas");
+      return Math.round(c.getBoundingClientRect().width) === 600 && c.width === 600;
+    }, null, { timeout: 5000 });
+    await context.close();
+  });
+
+  it("goes on with one log line when the browser gives the page no storage", async () => {
+    const context = await browser.newContext(phone);
+    await context.addInitScript(() => {
+      Object.defineProperty(window, "indexedDB", { value: undefined, configurable: true });
+    });
+    const page = await context.newPage();
+    await page.goto(`${server.url}/?seed=5`);
+    let state = await waitForDump(page, (d) => d.scene.name === "title");
+    await tapNode(page, "soundButton", state);
+    state = await waitForDump(page, (d) => d.prefs.Sound !== undefined);
+    const storageLines = state.log.filter((line) => /browser's storage/.test(line.text));
+    assert.equal(storageLines.length, 1, JSON.stringify(state.log));
+    await context.close();
+  });
+});

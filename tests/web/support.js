@@ -1,0 +1,161 @@
+// What the browser tests share: the real ranking server serving the built site on a free
+// loopback port, Debian's Chromium driven by playwright-core, and taps on the game's
+// nodes found through window.quarvoDump().
+"use strict";
+
+const { spawn } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { chromium } = require("playwright-core");
+
+const repo = path.resolve(__dirname, "..", "..");
+const serverBinary = process.env.QUARVO_SERVER || path.join(repo, "build", "server", "quarvo_server");
+const siteDir = process.env.QUARVO_SITE || path.join(repo, "build-web", "site");
+const chromiumBinary = process.env.QUARVO_CHROMIUM || "/usr/bin/chromium";
+const design = { width: 640, height: 1136 };
+
+// Starts quarvo_server on 127.0.0.1 with a free port, its own database and the site as
+// its web root. Resolves once it listens; the returned object stops it.
+async function startServer(extraArgs = []) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quarvo-web-"));
+  const child = spawn(serverBinary, ["--address", "127.0.0.1", "--port", "0", "--database",
+    path.join(dir, "ranking.sqlite"), "--web-root", siteDir, "--quiet", ...extraArgs],
+    { stdio: ["ignore", "pipe", "pipe"] });
+  let errors = "";
+  child.stderr.on("data", (chunk) => { errors += chunk; });
+  const stopOnExit = () => child.kill("SIGKILL");
+  process.on("exit", stopOnExit);
+  const port = await new Promise((resolve, reject) => {
+    let out = "";
+    const timer = setTimeout(() => reject(new Error("the ranking server did not start: " + errors)), 10000);
+    timer.unref();
+    child.stdout.on("data", (chunk) => {
+      out += chunk;
+      const found = /listening on [^:]+:(\d+)/.exec(out);
+      if (found) {
+        clearTimeout(timer);
+        resolve(Number(found[1]));
+      }
+    });
+    child.on("exit", (code) => reject(new Error(`the ranking server ended (${code}): ${errors}`)));
+  });
+  return {
+    port,
+    url: `http://127.0.0.1:${port}`,
+    async stop() {
+      process.removeListener("exit", stopOnExit);
+      if (child.exitCode !== null) return;
+      const ended = new Promise((resolve) => child.once("exit", resolve));
+      child.kill("SIGTERM");
+      await ended;
+      fs.rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+function launchBrowser() {
+  const args = [
+    "--headless=new",
+    "--enable-unsafe-swiftshader",  // WebGL in software on machines without a GPU
+    // Sound waits for a gesture, as on a phone.
+    "--autoplay-policy=user-gesture-required",
+    // Nothing but the page under test on the network.
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--disable-default-apps", "--disable-domain-reliability", "--no-first-run",
+    "--disable-client-side-phishing-detection", "--metrics-recording-only",
+  ];
+  if (typeof process.getuid === "function" && process.getuid() === 0) args.push("--no-sandbox");
+  return chromium.launch({ executablePath: chromiumBinary, headless: true, args });
+}
+
+// A portrait phone: small viewport, three device pixels per CSS pixel, touch.
+const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+// A landscape desktop window with a mouse.
+const desktop = { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 };
+
+async function dump(page) {
+  const text = await page.evaluate(() => window.quarvoDump());
+  return text ? JSON.parse(text) : null;
+}
+
+// Waits until `predicate(dump)` holds, running it in the page on each animation frame's
+// dump; returns that dump.
+async function waitForDump(page, predicateSource, timeout = 30000) {
+  await page.waitForFunction((source) => {
+    const text = window.quarvoDump && window.quarvoDump();
+    if (!text) return false;
+    return new Function("d", "return (" + source + ")(d);")(JSON.parse(text));
+  }, predicateSource.toString(), { timeout, polling: 50 });
+  return dump(page);
+}
+
+function findNode(state, field) {
+  let found = null;
+  const walk = (node) => {
+    if (!node || found) return;
+    if (node.field === field) found = node;
+    (node.children || []).forEach(walk);
+  };
+  walk(state.nodes);
+  return found;
+}
+
+// Page coordinates (CSS pixels) of a point in design units (origin bottom-left).
+async function pagePoint(page, point) {
+  const box = await page.evaluate(() => {
+    const r = document.getElementById("canvas").getBoundingClientRect();
+    return { left: r.left, top: r.top, width: r.width, height: r.height };
+  });
+  return {
+    x: box.left + (point.x / design.width) * box.width,
+    y: box.top + ((design.height - point.y) / design.height) * box.height,
+  };
+}
+
+async function nodeCentre(page, field, state) {
+  const node = findNode(state || (await dump(page)), field);
+  if (!node) throw new Error(`no node ${field} on the screen`);
+  const b = node.worldBox;
+  return pagePoint(page, { x: b.x + b.width / 2, y: b.y + b.height / 2 });
+}
+
+// A finger on a node of the screen, as a phone player taps.
+async function tapNode(page, field, state) {
+  const at = await nodeCentre(page, field, state);
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+// The same with the mouse, which plays as one finger.
+async function clickNode(page, field, state) {
+  const at = await nodeCentre(page, field, state);
+  await page.mouse.click(at.x, at.y);
+}
+
+// Fraction of pixels that differ from the most common colour in a PNG of the page,
+// counted by the page itself (no image library needed here).
+async function pictureVariety(page, png) {
+  return page.evaluate(async (base64) => {
+    const image = new Image();
+    image.src = "data:image/png;base64," + base64;
+    await image.decode();
+    const canvas = document.createElement("canvas");
+    canvas.width = image.width;
+    canvas.height = image.height;
+    const context = canvas.getContext("2d");
+    context.drawImage(image, 0, 0);
+    const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    const counts = new Map();
+    for (let i = 0; i < pixels.length; i += 4) {
+      const key = (pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2];
+      counts.set(key, (counts.get(key) || 0) + 1);
+    }
+    const most = Math.max(...counts.values());
+    return { colours: counts.size, otherShare: 1 - most / (pixels.length / 4) };
+  }, png.toString("base64"));
+}
+
+module.exports = {
+  startServer, launchBrowser, phone, desktop, dump, waitForDump, findNode, nodeCentre, tapNode,
+  clickNode, pictureVariety, siteDir,
+};
