@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the game twice (optimised, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test in both builds.
+# UndefinedBehaviorSanitizer) and runs every test in both builds, then builds the web page
+# and plays it in headless Chromium (between the two).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -14,6 +15,8 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
 
 ctest --test-dir build --output-on-failure -j "$jobs"
+# The game in a browser: the web build and its tests in headless Chromium.
+scripts/test-web.sh
 # A short run of every fuzz target; before the last ctest, so its summary ends the output.
 scripts/fuzz.sh 10
 ctest --test-dir build-asan --output-on-failure -j "$jobs"

@@ -32,6 +32,10 @@ TEST(ServerOptions, CommandLinesAreReadOrRefused) {
         {{"--bogus"}, false},
         {{"--bogus", "1"}, false},
         {{"--maintenance=yes"}, false},
+        {{"--web-root", "build-web/site", "--cors-origin", "https://games.example.com"}, true},
+        {{"--web-root="}, false},
+        {{"--cors-origin", "*"}, false},
+        {{"--cors-origin", "https://games.example.com/page"}, false},
     };
     for (const auto& c : cases) {
         ranking::ParsedOptions parsed = ranking::parseServerOptions(c.arguments);
@@ -41,6 +45,11 @@ TEST(ServerOptions, CommandLinesAreReadOrRefused) {
     EXPECT_EQ(parsed.options.port, 9000);
     EXPECT_EQ(parsed.options.maintenance.message, "Back soon");
     EXPECT_TRUE(ranking::parseServerOptions({"--help"}).showHelp);
+
+    ranking::ParsedOptions web = ranking::parseServerOptions(
+        {"--web-root", "site", "--cors-origin", "https://a.example.com", "--cors-origin=http://127.0.0.1:9000"});
+    EXPECT_EQ(web.options.webRoot, "site");
+    EXPECT_EQ(web.options.corsOrigins, (std::vector<std::string>{"https://a.example.com", "http://127.0.0.1:9000"}));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const {
   startServer, launchBrowser, phone, desktop, dump, waitForDump, findNode, tapNode, clickNode,
-  pictureVariety,
+  pictureVariety, typeOnGameKeyboard,
 } = require("./support");
 
 const screenshotDir = process.env.QUARVO_WEB_SHOTS || "";
@@ -143,20 +143,7 @@ describe("a phone player on the game's page", () => {
     let state = await dump(page);
     await tapNode(page, "stageButton[2]", state);
     state = await waitForDump(page, (d) => d.scene.name === "ranking" && !d.scene.transitioning);
-    for (const c of playerName) {
-      const key = () => state.layer.keyCount && [...Array(state.layer.keyCount).keys()]
-        .map((i) => i + 1).find((n) => (findNode(state, `keyLabels[${n}]`) || {}).text === c);
-      let n = key();
-      if (!n) {
-        await tapNode(page, "shiftKey", state);
-        state = await waitForDump(page, `(d) => d.layer.shiftOn !== ${state.layer.shiftOn}`);
-        n = key();
-      }
-      assert.ok(n, `a key shows '${c}'`);
-      const length = state.layer.nameLength;
-      await tapNode(page, `keyLabels[${n}]`, state);
-      state = await waitForDump(page, `(d) => d.layer.nameLength === ${length + 1}`);
-    }
+    state = await typeOnGameKeyboard(page, playerName, state);
     assert.equal(findNode(state, "nameLabel").text, playerName);
     await shot(page, "phone-name-entry");
 
@@ -179,7 +166,7 @@ describe("a phone player on the game's page", () => {
   });
 });
 
-describe("the page on a landscape desktop and in a browser without storage", () => {
+describe("the page on a landscape desktop, without storage, and on a flaky network", () => {
   let server;
   let browser;
 
@@ -237,6 +224,39 @@ describe("the page on a landscape desktop and in a browser without storage", () 
     state = await waitForDump(page, (d) => d.prefs.Sound !== undefined);
     const storageLines = state.log.filter((line) => /browser's storage/.test(line.text));
     assert.equal(storageLines.length, 1, JSON.stringify(state.log));
+    await context.close();
+  });
+
+  it("reports a refused or failed ranking request as a failure with a readable text", async () => {
+    const context = await browser.newContext(phone);
+    const page = await context.newPage();
+    const boxes = [];
+    page.on("dialog", (dialog) => {
+      boxes.push(dialog.message());
+      dialog.dismiss();
+    });
+    const host = `127.0.0.1:${server.port}`;
+    const cases = [
+      { answer: (route) => route.fulfill({ status: 501, body: "no" }), error: `HTTP 501 Not Implemented from ${host}`, code: 501 },
+      { answer: (route) => route.abort("connectionrefused"), error: `could not reach ${host}`, code: 0 },
+    ];
+    await page.goto(`${server.url}/?seed=9`);
+    let state = await waitForDump(page, (d) => d.scene.name === "title");
+    await tapNode(page, "stageButton[2]", state);
+    state = await waitForDump(page, (d) => d.scene.name === "ranking" && !d.scene.transitioning);
+    state = await typeOnGameKeyboard(page, "flaky7", state);
+    for (const [n, c] of cases.entries()) {
+      await page.unrouteAll();
+      await page.route("**/Ranking/Quarvo_NameCheck.php", c.answer);
+      await tapNode(page, "okButton", state);
+      state = await waitForDump(page, `(d) => d.http.length === ${n + 1} && !d.layer.requestPending`);
+      const reply = state.http[n].reply;
+      assert.equal(reply.succeeded, false, JSON.stringify(reply));
+      assert.equal(reply.responseCode, c.code);
+      assert.ok(reply.errorText.startsWith(c.error), reply.errorText);
+      assert.equal(boxes.length, n + 1, "the player is told");
+    }
+    assert.equal(state.prefs.MyNameCheck, undefined, "no name is taken for registered");
     await context.close();
   });
 });

@@ -155,7 +155,33 @@ async function pictureVariety(page, png) {
   }, png.toString("base64"));
 }
 
+// Types `text` on the ranking screen's own keyboard, key by key, switching to the
+// shifted set for characters the normal set does not show. Returns the last dump.
+async function typeOnGameKeyboard(page, text, state) {
+  const keyShowing = (c) => {
+    for (let n = 1; n <= state.layer.keyCount; ++n) {
+      const label = findNode(state, `keyLabels[${n}]`);
+      if (label && label.text === c) return n;
+    }
+    return 0;
+  };
+  for (const c of text) {
+    let key = keyShowing(c);
+    if (!key) {
+      await tapNode(page, "shiftKey", state);
+      state = await waitForDump(page, `(d) => d.layer.shiftOn !== ${state.layer.shiftOn}`);
+      key = keyShowing(c);
+    }
+    if (!key) throw new Error(`no key of the game's keyboard shows '${c}'`);
+    const length = state.layer.nameLength;
+    await tapNode(page, `keyLabels[${key}]`, state);
+    state = await waitForDump(page, `(d) => d.layer.nameLength === ${length + 1}`);
+  }
+  return state;
+}
+
 module.exports = {
+  typeOnGameKeyboard,
   startServer, launchBrowser, phone, desktop, dump, waitForDump, findNode, nodeCentre, tapNode,
   clickNode, pictureVariety, siteDir,
 };
