@@ -3,9 +3,10 @@
 
 #include <SDL_ttf.h>
 
-#include <compare>
 #include <map>
 #include <memory>
+#include <string>
+#include <tuple>
 
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -22,7 +23,10 @@ struct FontKey {
     std::string file;
     int points = 0;
     int outline = 0;
-    auto operator<=>(const FontKey&) const = default;
+    // Spelled out: the browser build's C++ library has no <=> for std::string yet.
+    bool operator<(const FontKey& other) const {
+        return std::tie(file, points, outline) < std::tie(other.file, other.points, other.outline);
+    }
 };
 
 class FontCache {

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/DesignSize.h"
+#include "app/LaunchOptions.h"
 #include "app/QuarvoApp.h"
 #include "board/AdmobWrapper.h"
 #include "engine/engine.h"
-#include "headless/LaunchOptions.h"
 #include "headless/StateDump.h"
 #include "platform/DesktopLoop.h"
 #include "platform/DesktopWindow.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-constexpr engine::Size kDesignShape{640.0f, 1136.0f};
 constexpr const char* kWebResourceDir = "/resources";
 
 // What lives from the launch to the end of the page: main() returns at once and the
@@ -56,7 +56,7 @@ void framePass() {
     tellPageGameEnded();
 }
 
-void startEngine(const headless::LaunchOptions& options) {
+void startEngine(const app::LaunchOptions& options) {
     engine::RuntimeConfig config;
     config.resourceDir = kWebResourceDir;
     config.preferencesFile = platform::kWebPreferencesFile;
@@ -83,20 +83,20 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* quarvo_dump() {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    headless::LaunchOptions options;
+    app::LaunchOptions options;
     std::string error;
-    if (!headless::parseLaunchOptions(args, options, error)) {
+    if (!app::parseLaunchOptions(args, options, error)) {
         engine::log("main", "bad page options: %s", error.c_str());
         tellPageGameFailed(error.c_str());
         return 1;
     }
-    headless::applySettingOverrides(options);
+    app::applySettingOverrides(options);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         tellPageGameFailed(SDL_GetError());
         return 1;
     }
     game = std::make_unique<WebGame>();
-    game->window = platform::DesktopWindow::open(QuarvoApp::kViewName, kDesignShape, surfaceBits());
+    game->window = platform::DesktopWindow::open(QuarvoApp::kViewName, kDesignSize, surfaceBits());
     if (!game->window) {
         tellPageGameFailed("no drawing surface (WebGL) in this browser");
         return 1;
