@@ -152,8 +152,7 @@ struct LoopPasses::State {
     Loop loop;
 };
 
-LoopPasses::LoopPasses(DesktopWindow& window, const AppHooks& hooks)
-    : state_(std::make_unique<State>(window, hooks)) {}
+LoopPasses::LoopPasses(DesktopWindow& window, const AppHooks& hooks) : state_(std::make_unique<State>(window, hooks)) {}
 
 LoopPasses::~LoopPasses() = default;
 

@@ -19,9 +19,12 @@ bool isHostCharacter(char c) {
 
 bool isCorsOrigin(const std::string& origin) {
     std::size_t rest = 0;
-    if (origin.rfind("https://", 0) == 0) rest = 8;
-    else if (origin.rfind("http://", 0) == 0) rest = 7;
-    else return false;
+    if (origin.rfind("https://", 0) == 0)
+        rest = 8;
+    else if (origin.rfind("http://", 0) == 0)
+        rest = 7;
+    else
+        return false;
     if (rest >= origin.size()) return false;
     return std::all_of(origin.begin() + static_cast<std::ptrdiff_t>(rest), origin.end(), isHostCharacter) &&
            origin.back() != ':';

@@ -9,6 +9,8 @@ namespace {
 
 // 1 when the page has the hook (it was called), 0 when it has none. A hook that throws
 // is the page's fault; the game goes on.
+// JavaScript inside: clang-format would break it.
+// clang-format off
 EM_JS(int, callInterstitialHook, (), {
     if (typeof window.quarvoShowInterstitial !== "function") return 0;
     try {
@@ -18,6 +20,7 @@ EM_JS(int, callInterstitialHook, (), {
     }
     return 1;
 });
+// clang-format on
 
 }  // namespace
 

@@ -35,13 +35,19 @@ struct WebGame {
 };
 std::unique_ptr<WebGame> game;
 
+// JavaScript inside: clang-format would break it.
+// clang-format off
 EM_JS(void, tellPageGameEnded, (), {
     if (Module.quarvoEnded) Module.quarvoEnded();
 });
+// clang-format on
 
+// JavaScript inside: clang-format would break it.
+// clang-format off
 EM_JS(void, tellPageGameFailed, (const char* reason), {
     if (Module.quarvoFailed) Module.quarvoFailed(UTF8ToString(reason));
 });
+// clang-format on
 
 platform::SurfaceBits surfaceBits() {
     QuarvoApp::SurfaceAttributes a = QuarvoApp::surfaceAttributes();

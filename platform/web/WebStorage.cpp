@@ -11,14 +11,20 @@
 namespace {
 
 // The problem the page met when it read the storage back, or null (the caller frees it).
+// JavaScript inside: clang-format would break it.
+// clang-format off
 EM_JS(char*, takeStorageProblem, (), {
     var problem = Module.quarvoStorage && Module.quarvoStorage.takeProblem();
     return problem ? stringToNewUTF8(problem) : 0;
 });
+// clang-format on
 
+// JavaScript inside: clang-format would break it.
+// clang-format off
 EM_JS(void, persistStorage, (), {
     if (Module.quarvoStorage) Module.quarvoStorage.persist();
 });
+// clang-format on
 
 }  // namespace
 

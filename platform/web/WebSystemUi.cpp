@@ -6,14 +6,20 @@
 
 namespace {
 
+// JavaScript inside: clang-format would break it.
+// clang-format off
 EM_JS(void, showBrowserAlert, (const char* title, const char* message), {
     window.alert(UTF8ToString(title) + "\n\n" + UTF8ToString(message));
 });
+// clang-format on
 
 // With "noopener" the browser tells us nothing back, not even about a pop-up blocker.
+// JavaScript inside: clang-format would break it.
+// clang-format off
 EM_JS(void, openInNewTab, (const char* url), {
     window.open(UTF8ToString(url), "_blank", "noopener");
 });
+// clang-format on
 
 }  // namespace
 
