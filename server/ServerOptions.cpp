@@ -135,8 +135,7 @@ ParsedOptions parseServerOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string usageText(const std::string& program) {
-    return "Usage: " + program +
-           " [options]\n"
+    return "Usage: " + program + " [options]\n"
            "The Quarvo ranking server: name check, score upload and the top-20 list.\n"
            "\n"
            "  --address ADDR             listen address (default 127.0.0.1)\n"
