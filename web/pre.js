@@ -8,7 +8,7 @@ Module.arguments = (function () {
   var args = [];
   var query = new URLSearchParams(window.location.search);
   var seed = query.get("seed");
-  if (seed === null || !/^[0-9]{1,10}$/.test(seed)) {
+  if (seed === null || !/^[0-9]{1,10}$/.test(seed) || Number(seed) > 4294967295) {
     var random = new Uint32Array(1);
     window.crypto.getRandomValues(random);
     seed = String(random[0]);
