@@ -145,6 +145,8 @@ private:
 void runDesktopLoop(DesktopWindow& window, const AppHooks& hooks) {
     Loop loop(window, hooks);
     loop.run();
+    // Marks the last frame in the log: what follows is only the closing of the game.
+    engine::log("platform", "frame loop ended");
 }
 
 struct LoopPasses::State {

@@ -59,12 +59,14 @@ for path in sys.argv[1:]:
         if "max_ms" in b:
             notes.append("max " + ms(b["max_ms"]))
         for key, value in b.items():
-            if key in SHOWN or not isinstance(value, (int, float)) or key.startswith("free_p99") or key == "free_max_ms":
+            if key in SHOWN or not isinstance(value, (int, float)) or key in ("free_p99_ms", "free_max_ms", "request_p99_ms", "request_max_ms"):
                 continue
             if key.endswith("_pct"):
                 notes.append(f"{key.replace('_budget_pct', '')} {value:.1f}% of 16.7 ms")
             elif key == "free_p50_ms":
                 notes.append("free " + ms(value))
+            elif key == "request_p50_ms":
+                notes.append("from the close request " + ms(value))
             elif key in ("maxrss_MB",):
                 notes.append(f"peak RSS {value:.1f} MB")
             elif key in ("requests_per_s",):
