@@ -13,6 +13,11 @@ namespace platform {
 
 namespace {
 constexpr int kMixChannels = 16;
+// The sound device's buffer in sample frames: 256 at 44.1 kHz is 5.8 ms. Closing the
+// device waits out the buffer being played and then two buffers more, so 1024 frames
+// held the end of the game up by about 70 ms; 256 by under 20. A short buffer also
+// lets an effect start sooner after the touch that plays it.
+constexpr int kDeviceBufferFrames = 256;
 }
 
 void MixerAudio::ChunkDeleter::operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
@@ -41,7 +46,7 @@ MixerAudio::MixerAudio() {
         startedAudioSubsystem_ = true;
     }
     Mix_Init(MIX_INIT_MP3);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, kDeviceBufferFrames) != 0) {
         engine::log("platform", "no sound device, playing silently: %s", Mix_GetError());
         return;
     }
