@@ -34,7 +34,14 @@ void checkCommand(const headless::ScriptCommand& cmd, int lines) {
             FUZZ_CHECK(!cmd.file.empty());
             FUZZ_CHECK(cmd.file.find('\n') == std::string::npos);
             break;
-        case CommandKind::KeyBack:
+        case CommandKind::Key:
+            FUZZ_CHECK(cmd.key != engine::KeyCode::Other);
+            FUZZ_CHECK(engine::keyNamed(engine::keyName(cmd.key)) == cmd.key);
+            break;
+        case CommandKind::Text:
+            FUZZ_CHECK(!cmd.text.empty());
+            FUZZ_CHECK(cmd.text.find('\n') == std::string::npos);
+            break;
         case CommandKind::Settle:
             break;
     }

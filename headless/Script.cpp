@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 namespace headless {
@@ -106,9 +107,12 @@ bool parseLine(const std::string& text, int line, ScriptCommand& cmd, ScriptErro
         return reader.expectArgs(2, "tap X Y") && reader.coordinate(1, cmd.x) && reader.coordinate(2, cmd.y);
     }
     if (name == "key") {
-        cmd.kind = CommandKind::KeyBack;
-        if (!reader.expectArgs(1, "key back")) return false;
-        if (words[1] != "back") return reader.fail("unknown key '" + words[1] + "' (only 'back' exists)");
+        cmd.kind = CommandKind::Key;
+        if (!reader.expectArgs(1, "key NAME")) return false;
+        std::optional<engine::KeyCode> key = engine::keyNamed(words[1]);
+        if (!key || *key == engine::KeyCode::Other)
+            return reader.fail("unknown key '" + words[1] + "' (back, return, backspace, space, 0-9, a-z)");
+        cmd.key = *key;
         return true;
     }
     if (name == "wait") {
@@ -133,6 +137,22 @@ bool parseLine(const std::string& text, int line, ScriptCommand& cmd, ScriptErro
     return reader.fail("unknown command '" + name + "'");
 }
 
+// "text STRING" takes the rest of the raw line as the text, so it may hold '#' (a key
+// of the game's keyboard): no comment on such a line.
+bool isTextLine(const std::string& raw) {
+    std::vector<std::string> words = splitWords(raw);
+    return !words.empty() && words[0] == "text";
+}
+
+bool parseTextLine(const std::string& raw, int line, ScriptCommand& cmd, ScriptError& err) {
+    cmd.kind = CommandKind::Text;
+    cmd.line = line;
+    cmd.text = restAfterFirstWord(raw);
+    if (!cmd.text.empty()) return true;
+    err = {line, "expected 'text STRING'"};
+    return false;
+}
+
 }  // namespace
 
 bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, ScriptError& err) {
@@ -146,10 +166,14 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, Scrip
             err = {line, "the line holds a NUL byte"};
             return false;
         }
-        std::string content = stripComment(raw);
-        if (splitWords(content).empty()) continue;
         ScriptCommand cmd;
-        if (!parseLine(content, line, cmd, err)) return false;
+        if (isTextLine(raw)) {
+            if (!parseTextLine(raw, line, cmd, err)) return false;
+        } else {
+            std::string content = stripComment(raw);
+            if (splitWords(content).empty()) continue;
+            if (!parseLine(content, line, cmd, err)) return false;
+        }
         out.push_back(std::move(cmd));
     }
     return true;

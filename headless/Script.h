@@ -3,7 +3,10 @@
 //
 //   down ID X Y | move ID X Y | up ID X Y | cancel ID X Y   raw touch events
 //   tap X Y                                                  down and up of touch 0
-//   key back                                                 the back key released
+//   key NAME                                                 a key released: back, return,
+//                                                            backspace, space, 0..9, a..z
+//   text STRING                                              STRING typed on a keyboard; the
+//                                                            rest of the line, '#' included
 //   wait S                                                   S simulated seconds
 //   settle                                                   until nothing finite runs
 //   dump FILE | shot FILE                                    state as JSON, frame as PNG
@@ -14,9 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/keys.h"
+
 namespace headless {
 
-enum class CommandKind { Down, Move, Up, Cancel, Tap, KeyBack, Wait, Settle, Dump, Shot };
+enum class CommandKind { Down, Move, Up, Cancel, Tap, Key, Text, Wait, Settle, Dump, Shot };
 
 struct ScriptCommand {
     CommandKind kind = CommandKind::Settle;
@@ -26,6 +31,8 @@ struct ScriptCommand {
     float y = 0.0f;
     float seconds = 0.0f;  // wait
     std::string file;      // dump, shot
+    engine::KeyCode key = engine::KeyCode::Back;  // key
+    std::string text = {};                        // text
 };
 
 struct ScriptError {

@@ -36,8 +36,11 @@ bool ScriptRunner::runOne(const ScriptCommand& command, ScriptError& err) {
             events.touchBegan(0, {command.x, command.y});
             events.touchEnded(0, {command.x, command.y});
             break;
-        case CommandKind::KeyBack:
-            events.keyReleased(engine::KeyCode::Back);
+        case CommandKind::Key:
+            events.keyReleased(command.key);
+            break;
+        case CommandKind::Text:
+            events.textEntered(command.text);
             break;
         case CommandKind::Wait:
             wait(command.seconds);

@@ -20,7 +20,10 @@ constexpr double kSleepSlackSeconds = 0.001;
 class Loop {
 public:
     Loop(DesktopWindow& window, const AppHooks& hooks)
-        : window_(window), hooks_(hooks), renderer_(window.renderer()), last_(SDL_GetPerformanceCounter()) {}
+        : window_(window), hooks_(hooks), renderer_(window.renderer()), last_(SDL_GetPerformanceCounter()) {
+        // Typed characters for the name entry; desktop SDL usually has this on already.
+        SDL_StartTextInput();
+    }
 
     void run() {
         while (pass()) waitForNextFrame(last_);

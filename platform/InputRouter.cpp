@@ -12,6 +12,25 @@ engine::Point toDesign(float windowX, float windowY, const WindowGeometry& geome
 
 bool isBackKey(SDL_Scancode scancode) { return scancode == SDL_SCANCODE_ESCAPE || scancode == SDL_SCANCODE_AC_BACK; }
 
+engine::KeyCode engineKeyOf(const SDL_Keysym& key) {
+    if (isBackKey(key.scancode)) return engine::KeyCode::Back;
+    switch (key.sym) {
+        case SDLK_RETURN:
+        case SDLK_RETURN2:
+        case SDLK_KP_ENTER: return engine::KeyCode::Return;
+        case SDLK_BACKSPACE: return engine::KeyCode::Backspace;
+        case SDLK_SPACE: return engine::KeyCode::Space;
+        default: break;
+    }
+    if (key.sym >= SDLK_0 && key.sym <= SDLK_9) return engine::keyForCharacter(static_cast<char>(key.sym));
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z) return engine::keyForCharacter(static_cast<char>(key.sym));
+    // The keypad's digits are the same numbers.
+    if (key.sym >= SDLK_KP_1 && key.sym <= SDLK_KP_9)
+        return engine::keyForCharacter(static_cast<char>('1' + (key.sym - SDLK_KP_1)));
+    if (key.sym == SDLK_KP_0) return engine::KeyCode::Digit0;
+    return engine::KeyCode::Other;
+}
+
 void InputRouter::handle(const SDL_Event& event, const WindowGeometry& geometry, engine::EventDispatcher& events) {
     switch (event.type) {
         case SDL_FINGERDOWN:
@@ -27,7 +46,10 @@ void InputRouter::handle(const SDL_Event& event, const WindowGeometry& geometry,
             handleMouseMotion(event.motion, geometry, events);
             break;
         case SDL_KEYUP:
-            if (isBackKey(event.key.keysym.scancode)) events.keyReleased(engine::KeyCode::Back);
+            events.keyReleased(engineKeyOf(event.key.keysym));
+            break;
+        case SDL_TEXTINPUT:
+            events.textEntered(event.text.text);
             break;
         default:
             break;

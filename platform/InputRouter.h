@@ -1,6 +1,8 @@
-// InputRouter: turns SDL's finger, mouse and key events into the engine's touches and
-// back key. Fingers get their own touch ids; the left mouse button is touch 0 while no
-// finger is down. Positions arrive in window coordinates and leave in design units.
+// InputRouter: turns SDL's finger, mouse, key and text events into the engine's
+// touches, keys and typed text. Fingers get their own touch ids; the left mouse button
+// is touch 0 while no finger is down. Positions arrive in window coordinates and leave
+// in design units. Keys are heard on release, by the key's meaning in the keyboard's
+// layout (U is U on any layout); Escape and the Android back key are the back key.
 #pragma once
 
 #include <map>
@@ -47,5 +49,7 @@ private:
 
 // Escape on a keyboard and the back key of an Android device both mean "back".
 bool isBackKey(SDL_Scancode scancode);
+// The engine's key for an SDL key; Other for keys the game has no use for.
+engine::KeyCode engineKeyOf(const SDL_Keysym& key);
 
 }  // namespace platform

@@ -1,5 +1,5 @@
-// The event dispatcher: offers touches to listeners in priority order and key releases
-// to every key listener, while keeping listeners and nodes alive across their call-backs.
+// The event dispatcher: offers touches to listeners in priority order, and key releases
+// and typed text to every key and text listener, while keeping listeners and nodes alive across their call-backs.
 #include "engine/events.h"
 
 #include <algorithm>
@@ -16,6 +16,7 @@ namespace engine {
 struct EventDispatcher::Entry {
     TouchListener touch;
     KeyListener key;
+    TextListener text;
     int priority = 0;
     // Scene-graph listeners follow `owner`'s place on screen instead of a priority.
     bool sceneGraph = false;
@@ -71,6 +72,7 @@ EventDispatcher::EventDispatcher() = default;
 EventDispatcher::~EventDispatcher() {
     touch_.clear();
     keys_.clear();
+    text_.clear();
 }
 
 void EventDispatcher::addTouchListener(TouchListener listener, int fixedPriority, Node* owner) {
@@ -91,6 +93,15 @@ void EventDispatcher::addKeyListener(KeyListener listener, int fixedPriority, No
     keys_.push_back(std::move(entry));
 }
 
+void EventDispatcher::addTextListener(TextListener listener, int fixedPriority, Node* owner) {
+    auto entry = std::make_unique<Entry>();
+    entry->text = std::move(listener);
+    entry->priority = fixedPriority;
+    entry->owner = owner;
+    entry->order = ++nextOrder_;
+    text_.push_back(std::move(entry));
+}
+
 void EventDispatcher::addTouchListener(TouchListener listener, Node* node) {
     if (!node) return;
     addTouchListener(std::move(listener), 0, node);
@@ -103,32 +114,39 @@ void EventDispatcher::addKeyListener(KeyListener listener, Node* node) {
     keys_.back()->sceneGraph = true;
 }
 
+void EventDispatcher::addTextListener(TextListener listener, Node* node) {
+    if (!node) return;
+    addTextListener(std::move(listener), 0, node);
+    text_.back()->sceneGraph = true;
+}
+
 void EventDispatcher::removeAll() {
-    for (auto& entry : touch_) entry->removed = true;
-    for (auto& entry : keys_) entry->removed = true;
+    for (auto* list : {&touch_, &keys_, &text_})
+        for (auto& entry : *list) entry->removed = true;
     compact();
 }
 
 void EventDispatcher::removeListenersOf(const Node* node) {
     if (!node) return;
-    for (auto& entry : touch_)
-        if (entry->owner == node) entry->removed = true;
-    for (auto& entry : keys_)
-        if (entry->owner == node) entry->removed = true;
+    for (auto* list : {&touch_, &keys_, &text_})
+        for (auto& entry : *list)
+            if (entry->owner == node) entry->removed = true;
     compact();
 }
 
 std::size_t EventDispatcher::listenerCount() const {
     auto alive = [](const std::unique_ptr<Entry>& e) { return !e->removed; };
-    return static_cast<std::size_t>(std::count_if(touch_.begin(), touch_.end(), alive) +
-                                    std::count_if(keys_.begin(), keys_.end(), alive));
+    std::size_t count = 0;
+    for (const auto* list : {&touch_, &keys_, &text_})
+        count += static_cast<std::size_t>(std::count_if(list->begin(), list->end(), alive));
+    return count;
 }
 
 void EventDispatcher::compact() {
     // Entries stay put while any call-back is running: it may be one of theirs.
     if (dispatchDepth_ > 0) return;
     std::vector<std::unique_ptr<Entry>> dropped;
-    for (auto* list : {&touch_, &keys_}) {
+    for (auto* list : {&touch_, &keys_, &text_}) {
         auto keep = std::stable_partition(list->begin(), list->end(), [](const auto& e) { return !e->removed; });
         for (auto it = keep; it != list->end(); ++it) dropped.push_back(std::move(*it));
         list->erase(keep, list->end());
@@ -207,6 +225,18 @@ void EventDispatcher::keyReleased(KeyCode key) {
             if (!enabled_) break;
             if (entry->removed) continue;
             if (entry->key.onReleased) entry->key.onReleased(key);
+        }
+    });
+    compact();
+}
+
+void EventDispatcher::textEntered(const std::string& text) {
+    if (!enabled_ || text.empty()) return;
+    guarded(dispatchDepth_, [&] {
+        for (Entry* entry : ordered(text_)) {
+            if (!enabled_) break;
+            if (entry->removed) continue;
+            if (entry->text.onTextEntered) entry->text.onTextEntered(text);
         }
     });
     compact();

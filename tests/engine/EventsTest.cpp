@@ -100,9 +100,11 @@ TEST_F(Events, ADisabledDispatcherDropsInput) {
     int keys = 0;
     events().addTouchListener(recorder("any", true), 1);
     events().addKeyListener({[&](engine::KeyCode) { ++keys; }}, 1);
+    events().addTextListener({[&](const std::string&) { ++keys; }}, 1);
     events().setEnabled(false);
     events().touchBegan(0, {0, 0});
     events().keyReleased(engine::KeyCode::Back);
+    events().textEntered("a");
     EXPECT_TRUE(log_.empty());
     EXPECT_EQ(keys, 0);
 }
@@ -181,8 +183,9 @@ TEST_F(Events, AFreedOwnerTakesItsListenersWithIt) {
     auto owner = Node::make();
     events().addTouchListener(recorder("owned", true), 1, owner.get());
     events().addKeyListener({[](engine::KeyCode) {}}, owner.get());
+    events().addTextListener({[](const std::string&) {}}, owner.get());
     events().addTouchListener(recorder("free", true), 1);
-    EXPECT_EQ(events().listenerCount(), 3u);
+    EXPECT_EQ(events().listenerCount(), 4u);
     owner.reset();
     EXPECT_EQ(events().listenerCount(), 1u);
     events().touchBegan(0, {0, 0});
@@ -200,6 +203,39 @@ TEST_F(Events, KeyListenersOfTheRunningSceneHearTheBackKey) {
     events().keyReleased(engine::KeyCode::Back);
     events().keyReleased(engine::KeyCode::Other);
     EXPECT_EQ(heard, (std::vector<std::string>{"layer back", "fixed", "layer other", "fixed"}));
+}
+
+TEST_F(Events, TextListenersOfTheRunningSceneHearWhatWasTyped) {
+    std::vector<std::string> heard;
+    Node* layer = scene_->add(Node::make());
+    auto offstage = Node::make();
+    events().addTextListener({[&](const std::string& t) { heard.push_back("layer " + t); }}, layer);
+    events().addTextListener({[&](const std::string& t) { heard.push_back("offstage " + t); }}, offstage.get());
+    events().addTextListener({[&](const std::string& t) { heard.push_back("fixed " + t); }}, 1);
+    events().addKeyListener({[&](engine::KeyCode k) { heard.push_back("key " + engine::keyName(k)); }}, 1);
+    events().textEntered("Kim#1");
+    events().textEntered("");  // nothing typed: nobody hears it
+    events().keyReleased(engine::KeyCode::Digit1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"layer Kim#1", "fixed Kim#1", "key 1"}));
+}
+
+TEST(KeyNames, EveryKeyHasOneNameThatLeadsBack) {
+    const std::vector<std::pair<engine::KeyCode, const char*>> named = {
+        {engine::KeyCode::Back, "back"},       {engine::KeyCode::Return, "return"},
+        {engine::KeyCode::Backspace, "backspace"}, {engine::KeyCode::Space, "space"},
+        {engine::KeyCode::Digit0, "0"},        {engine::KeyCode::Digit9, "9"},
+        {engine::KeyCode::A, "a"},             {engine::KeyCode::U, "u"},
+        {engine::KeyCode::Z, "z"},
+    };
+    for (const auto& [key, name] : named) {
+        EXPECT_EQ(engine::keyName(key), name);
+        EXPECT_EQ(engine::keyNamed(name), key) << name;
+    }
+    for (const char* unknown : {"", "A", "enter", "10", "ab", "F1", " "})
+        EXPECT_FALSE(engine::keyNamed(unknown).has_value()) << "'" << unknown << "'";
+    EXPECT_EQ(engine::keyForCharacter('R'), engine::KeyCode::R);
+    EXPECT_EQ(engine::keyForCharacter('7'), engine::KeyCode::Digit7);
+    EXPECT_EQ(engine::keyForCharacter('#'), engine::KeyCode::Other);
 }
 
 }  // namespace

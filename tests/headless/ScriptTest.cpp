@@ -49,7 +49,7 @@ TEST(ScriptReader, ReadsEveryCommand) {
     const Expected expected[] = {
         {CommandKind::Down, 3, 2, 10.5f, 20, 0, ""},  {CommandKind::Move, 4, 2, 11, -3, 0, ""},
         {CommandKind::Up, 5, 2, 12, 30, 0, ""},       {CommandKind::Cancel, 6, 0, 1, 2, 0, ""},
-        {CommandKind::Tap, 7, 0, 320, 683, 0, ""},    {CommandKind::KeyBack, 8, 0, 0, 0, 0, ""},
+        {CommandKind::Tap, 7, 0, 320, 683, 0, ""},    {CommandKind::Key, 8, 0, 0, 0, 0, ""},
         {CommandKind::Wait, 9, 0, 0, 0, 0.5f, ""},    {CommandKind::Settle, 10, 0, 0, 0, 0, ""},
         {CommandKind::Dump, 11, 0, 0, 0, 0, "out/state one.json"},
         {CommandKind::Shot, 12, 0, 0, 0, 0, "frame.png"},
@@ -91,7 +91,13 @@ TEST(ScriptReader, StopsAtTheFirstBadLineWithItsNumber) {
         {"down 99999999999 2 3\n", 1, "touch id"},
         {"move 1 2\n", 1, "move ID X Y"},
         {"key home\n", 1, "unknown key 'home'"},
-        {"key\n", 1, "key back"},
+        {"key\n", 1, "key NAME"},
+        {"key a b\n", 1, "key NAME"},
+        {"key A\n", 1, "unknown key 'A'"},
+        {"key other\n", 1, "unknown key 'other'"},
+        {"key enter\n", 1, "unknown key 'enter'"},
+        {"text\n", 1, "text STRING"},
+        {"settle\ntext   \t\n", 2, "text STRING"},
         {"settle now\n", 1, "settle"},
         {"dump\n", 1, "dump FILE"},
         {"shot   # no file\n", 1, "shot FILE"},
@@ -105,6 +111,29 @@ TEST(ScriptReader, StopsAtTheFirstBadLineWithItsNumber) {
         EXPECT_EQ(err.line, c.line) << c.script;
         EXPECT_NE(err.message.find(c.messagePart), std::string::npos) << c.script << " -> " << err.message;
     }
+}
+
+TEST(ScriptReader, ReadsKeysByNameAndTypedTextAsItStands) {
+    const std::string text =
+        "key a\nkey 1\nkey space\nkey return\nkey backspace\nkey back   # Escape\n"
+        "text Kim#1[x]\n"
+        "  text  !@#$ # typed too\r\n";
+    std::vector<headless::ScriptCommand> commands;
+    headless::ScriptError err;
+    ASSERT_TRUE(headless::parseScript(text, commands, err)) << err.line << ": " << err.message;
+    ASSERT_EQ(commands.size(), 8u);
+    const engine::KeyCode keys[] = {engine::KeyCode::A,      engine::KeyCode::Digit1,    engine::KeyCode::Space,
+                                    engine::KeyCode::Return, engine::KeyCode::Backspace, engine::KeyCode::Back};
+    for (std::size_t i = 0; i < std::size(keys); ++i) {
+        EXPECT_EQ(commands[i].kind, CommandKind::Key) << i;
+        EXPECT_EQ(commands[i].key, keys[i]) << i;
+        EXPECT_EQ(commands[i].line, static_cast<int>(i) + 1);
+    }
+    EXPECT_EQ(commands[6].kind, CommandKind::Text);
+    EXPECT_EQ(commands[6].text, "Kim#1[x]");
+    EXPECT_EQ(commands[7].kind, CommandKind::Text);
+    EXPECT_EQ(commands[7].text, "!@#$ # typed too");
+    EXPECT_EQ(commands[7].line, 8);
 }
 
 TEST(ScriptReader, BlankAndCommentOnlyScriptsHaveNoCommands) {

@@ -1,5 +1,5 @@
-// Window positions become design points, SDL's fingers, mouse and keys become the
-// engine's touches and back key.
+// Window positions become design points, SDL's fingers, mouse, keys and text become the
+// engine's touches, keys and typed text.
 #include <string>
 #include <vector>
 
@@ -67,8 +67,13 @@ protected:
         touches.onCancelled = [this](const engine::Touch& t) { record("cancelled", t); };
         engine::eventDispatcher().addTouchListener(touches, 1);
         engine::KeyListener keys;
-        keys.onReleased = [this](engine::KeyCode key) { seen.push_back(key == engine::KeyCode::Back ? "back" : "other"); };
+        keys.onReleased = [this](engine::KeyCode key) {
+            seen.push_back(key == engine::KeyCode::Back ? "back" : "key " + engine::keyName(key));
+        };
         engine::eventDispatcher().addKeyListener(keys, 1);
+        engine::TextListener text;
+        text.onTextEntered = [this](const std::string& typed) { seen.push_back("text " + typed); };
+        engine::eventDispatcher().addTextListener(text, 1);
     }
 
     void record(const char* what, const engine::Touch& t) {
@@ -104,10 +109,19 @@ protected:
         e.motion.y = y;
         return e;
     }
-    static SDL_Event key(Uint32 type, SDL_Scancode scancode) {
+    static SDL_Event key(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym = SDLK_UNKNOWN) {
         SDL_Event e{};
         e.type = type;
         e.key.keysym.scancode = scancode;
+        e.key.keysym.sym = sym;
+        return e;
+    }
+    // A key known by its meaning in the keyboard's layout.
+    static SDL_Event keyUp(SDL_Keycode sym) { return key(SDL_KEYUP, SDL_SCANCODE_UNKNOWN, sym); }
+    static SDL_Event typed(const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, text, sizeof e.text.text);
         return e;
     }
 
@@ -157,7 +171,16 @@ TEST_F(InputRouterTest, EventsReachTheGameAsTouchesAndTheBackKey) {
         {"escape and the Android back key are back on release",
          {key(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE), key(SDL_KEYUP, SDL_SCANCODE_ESCAPE), key(SDL_KEYUP, SDL_SCANCODE_AC_BACK)},
          {"back", "back"}},
-        {"other keys are not back", {key(SDL_KEYUP, SDL_SCANCODE_SPACE), key(SDL_KEYUP, SDL_SCANCODE_BACKSPACE)}, {}},
+        {"keys are heard on release by their meaning",
+         {key(SDL_KEYDOWN, SDL_SCANCODE_SPACE, SDLK_SPACE), keyUp(SDLK_SPACE), keyUp(SDLK_RETURN), keyUp(SDLK_KP_ENTER),
+          keyUp(SDLK_BACKSPACE), keyUp(SDLK_u), keyUp(SDLK_1), keyUp(SDLK_KP_3), keyUp(SDLK_KP_0)},
+         {"key space", "key return", "key return", "key backspace", "key u", "key 1", "key 3", "key 0"}},
+        {"keys the game has no use for are other",
+         {keyUp(SDLK_F1), keyUp(SDLK_LSHIFT), keyUp(SDLK_TAB)},
+         {"key other", "key other", "key other"}},
+        {"typed text arrives as it was typed",
+         {typed("Q"), typed("#"), typed("\xC3\xA9")},
+         {"text Q", "text #", "text \xC3\xA9"}},
     };
     for (const Case& c : cases) {
         router = platform::InputRouter();

@@ -1,4 +1,5 @@
-// Event dispatcher: one-touch-at-a-time touch listeners and key listeners.
+// Event dispatcher: one-touch-at-a-time touch listeners, key listeners and text
+// listeners.
 //
 // A touch listener's `onBegan` returns whether it claims the touch; only a claimed
 // touch sends that listener its moves, end or cancel. With `swallow` set, a claimed
@@ -10,13 +11,20 @@
 // A listener registered with an owner node is removed when that node is destroyed,
 // so no call-back ever reaches a freed node. Scene-graph listeners hear events only
 // while their node is in the running scene and visible.
+//
+// Keys and text are two streams: a key release names the key (keys.h); text is what a
+// physical keyboard typed, as UTF-8, with the keyboard's layout and shift applied. One
+// key stroke on a keyboard may send both (the "1" key: key Digit1 and the text "1").
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include <string>
+
 #include "engine/geometry.h"
+#include "engine/keys.h"
 
 namespace engine {
 
@@ -27,8 +35,6 @@ struct Touch {
     int id = 0;
     Point location;
 };
-
-enum class KeyCode { Back, Other };
 
 struct TouchListener {
     std::function<bool(const Touch&)> onBegan;
@@ -42,6 +48,10 @@ struct KeyListener {
     std::function<void(KeyCode)> onReleased;
 };
 
+struct TextListener {
+    std::function<void(const std::string&)> onTextEntered;
+};
+
 class EventDispatcher {
 public:
     EventDispatcher();
@@ -53,6 +63,8 @@ public:
     // Scene-graph priority for `node`; removed when the node is destroyed.
     void addTouchListener(TouchListener listener, Node* node);
     void addKeyListener(KeyListener listener, Node* node);
+    void addTextListener(TextListener listener, int fixedPriority, Node* owner = nullptr);
+    void addTextListener(TextListener listener, Node* node);
 
     void removeAll();
     void removeListenersOf(const Node* node);
@@ -66,6 +78,7 @@ public:
     void touchEnded(int id, Point location);
     void touchCancelled(int id, Point location);
     void keyReleased(KeyCode key);
+    void textEntered(const std::string& text);
 
 private:
     struct Entry;
@@ -79,6 +92,7 @@ private:
 
     std::vector<std::unique_ptr<Entry>> touch_;
     std::vector<std::unique_ptr<Entry>> keys_;
+    std::vector<std::unique_ptr<Entry>> text_;
     int dispatchDepth_ = 0;
     bool enabled_ = true;
     unsigned long nextOrder_ = 0;
