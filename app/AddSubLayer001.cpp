@@ -1,6 +1,7 @@
 // The game scene: its factory, and the routing of touches and keys to the board's handlers.
 #include "app/AddSubLayer001.h"
 
+#include "app/KeyTap.h"
 #include "app/SceneChange.h"
 #include "app/Scenes.h"
 
@@ -74,8 +75,27 @@ void AddSubLayer001::onTouchCancelled(const engine::Touch& touch) {
     if (touch.id == activeTouchId) activeTouchId = -1;
 }
 
+engine::Node* AddSubLayer001::buttonOfKey(engine::KeyCode key) const {
+    switch (key) {
+        case engine::KeyCode::Digit1: return columnZone[1];
+        case engine::KeyCode::Digit2: return columnZone[2];
+        case engine::KeyCode::Digit3: return columnZone[3];
+        case engine::KeyCode::Space: return dropBar;
+        case engine::KeyCode::U: return undoButton;
+        case engine::KeyCode::S: return speedButton;
+        case engine::KeyCode::R: return regameButton;
+        default: return nullptr;
+    }
+}
+
 void AddSubLayer001::onKeyReleased(engine::KeyCode key) {
-    if (key != engine::KeyCode::Back) return;
-    abandonTurn();
-    changeScene(createTitleScene, kFadeDefault);
+    if (key == engine::KeyCode::Back) {
+        abandonTurn();
+        changeScene(createTitleScene, kFadeDefault);
+        return;
+    }
+    // Through the touch routing, so the key is held to the same rules as the tap.
+    if (engine::Node* button = buttonOfKey(key))
+        tapWithKey(button->position(), [this](const engine::Touch& t) { return onTouchBegan(t); },
+                   [this](const engine::Touch& t) { onTouchEnded(t); });
 }

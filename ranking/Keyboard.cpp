@@ -96,6 +96,13 @@ void RankingScene::keyboardMake() {
     deleteKey = makeSpecialKey(size.width / 2 + 4.5f * pitchX, "KeboardDel001.png");
 }
 
+int RankingScene::keyWithCharacter(char c) const {
+    if (c == '\0') return 0;
+    for (int n = 1; n <= keyCount; ++n)
+        if (kNormalSet[n] == c || kShiftedSet[n] == c) return n;
+    return 0;
+}
+
 // --- press and slide ----------------------------------------------------------------
 
 void RankingScene::showKeyPreview(int key) {

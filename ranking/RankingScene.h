@@ -92,6 +92,8 @@ public:
     void KeyBoardTouchEnd();
     void NameOKTouchBegan();
     void NameOKTouchEnd();
+    // The key (1..36) that types `c` in the normal or the shifted set; 0 when none does.
+    int keyWithCharacter(char c) const;
 
     // --- ranking server exchanges (RankingExchanges.cpp) ---
     void NameCheck_HttpRequest();

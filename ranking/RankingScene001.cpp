@@ -1,5 +1,6 @@
 #include "ranking/RankingScene001.h"
 
+#include "app/KeyTap.h"
 #include "app/SceneChange.h"
 #include "app/Scenes.h"
 #include "state/SingleTon.h"
@@ -28,6 +29,10 @@ bool RankingScene001::setUp() {
     engine::KeyListener keys;
     keys.onReleased = [this](engine::KeyCode key) { onKeyReleased(key); };
     engine::eventDispatcher().addKeyListener(std::move(keys), this);
+
+    engine::TextListener text;
+    text.onTextEntered = [this](const std::string& typed) { onTextEntered(typed); };
+    engine::eventDispatcher().addTextListener(std::move(text), this);
     return true;
 }
 
@@ -70,5 +75,31 @@ void RankingScene001::onTouchCancelled(const engine::Touch& touch) {
 }
 
 void RankingScene001::onKeyReleased(engine::KeyCode key) {
-    if (key == engine::KeyCode::Back) changeScene(createTitleScene, kFadeDefault);
+    if (key == engine::KeyCode::Back) {
+        changeScene(createTitleScene, kFadeDefault);
+        return;
+    }
+    // Only the name entry has these keys; the board face has neither.
+    if (key == engine::KeyCode::Backspace && deleteKey) tapWithKeyAt(deleteKey->position());
+    if (key == engine::KeyCode::Return && okButton) tapWithKeyAt(okButton->position());
+}
+
+void RankingScene001::onTextEntered(const std::string& text) {
+    for (char c : text) typeFromKeyboard(c);
+}
+
+void RankingScene001::tapWithKeyAt(engine::Point at) {
+    tapWithKey(at, [this](const engine::Touch& t) { return onTouchBegan(t); },
+               [this](const engine::Touch& t) { onTouchEnded(t); });
+}
+
+void RankingScene001::typeFromKeyboard(char c) {
+    const int key = keyWithCharacter(c);
+    if (key == 0) return;
+    const engine::Touch tap{kKeyTapTouchId, keyPos[key]};
+    if (!onTouchBegan(tap)) return;
+    // The key's face may show the other set; the character typed is the one the
+    // player typed, so shift stays as the player left it.
+    if (entryOpen() && !previewLabel->text().empty()) previewLabel->setText(std::string(1, c));
+    onTouchEnded(tap);
 }

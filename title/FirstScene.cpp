@@ -1,6 +1,7 @@
 // The title layer's set-up, its touch routing and its back key, and the title scene.
 #include "title/FirstScene.h"
 
+#include "app/KeyTap.h"
 #include "app/Scenes.h"
 #include "engine/engine.h"
 #include "state/SingleTon.h"
@@ -86,7 +87,13 @@ void FirstScene::onTouchCancelled(const engine::Touch& touch) {
     if (touch.id == activeTouchId) activeTouchId = -1;
 }
 
-// Back on the title closes the app.
+// Back on the title closes the app; Return is a tap on Play.
 void FirstScene::onKeyReleased(engine::KeyCode key) {
-    if (key == engine::KeyCode::Back) engine::director().end();
+    if (key == engine::KeyCode::Back) {
+        engine::director().end();
+        return;
+    }
+    if (key == engine::KeyCode::Return && stageButton[1])
+        tapWithKey(stageButton[1]->position(), [this](const engine::Touch& t) { return onTouchBegan(t); },
+                   [this](const engine::Touch& t) { onTouchEnded(t); });
 }

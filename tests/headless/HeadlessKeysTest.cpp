@@ -1,0 +1,111 @@
+// The headless script's `key NAME` and `text STRING` lines reach the game as a physical
+// keyboard's keys and typed text do: a whole visit played by keys, from the title's
+// Return to the name entry's typing, read back from the dump.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/engine.h"
+#include "headless/HeadlessMode.h"
+#include "headless/ScriptRunner.h"
+#include "title/FirstScene.h"
+
+namespace {
+
+class HeadlessKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("quarvo-headless-keys-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::create_directories(dir_);
+        engine::setLogMuted(true);
+        app::LaunchOptions options;
+        options.headless = true;
+        options.screen = {640, 1136};
+        options.prefsFile = (dir_ / "prefs.json").string();
+        options.resourceDir = QUARVO_TEST_RESOURCE_DIR;
+        // Nobody listens there: the name check fails at once, which is all this needs.
+        options.rankingUrl = "http://127.0.0.1:9";
+        headless::startHeadlessGame(options);
+    }
+    void TearDown() override {
+        if (engine::runtimeStarted()) headless::stopHeadlessGame();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    void play(const std::string& script) {
+        std::vector<headless::ScriptCommand> commands;
+        headless::ScriptError err;
+        ASSERT_TRUE(headless::parseScript(script, commands, err)) << err.line << ": " << err.message;
+        ASSERT_TRUE(runner_.run(commands, err)) << err.line << ": " << err.message;
+    }
+    nlohmann::json dump() {
+        const std::string file = (dir_ / "state.json").string();
+        play("dump " + file + "\n");
+        std::ifstream in(file);
+        return nlohmann::json::parse(in, nullptr, false);
+    }
+
+    std::filesystem::path dir_;
+    headless::ScriptRunner runner_;
+};
+
+TEST_F(HeadlessKeys, AGameIsPlayedByKeys) {
+    play("key return\nsettle\n");
+    nlohmann::json game = dump();
+    ASSERT_EQ(game["scene"]["name"], "game");
+    EXPECT_EQ(game["layer"]["historyCount"], 0);
+
+    play("key 2\n");
+    EXPECT_EQ(dump()["layer"]["liftedColumn"], 2);
+    play("key 2\nkey space\nsettle\nkey s\n");
+    game = dump();
+    EXPECT_EQ(game["layer"]["liftedColumn"], 0);
+    EXPECT_EQ(game["layer"]["historyCount"], 1);
+    EXPECT_FLOAT_EQ(game["layer"]["speedFactor"].get<float>(), 1.5f);
+
+    play("key u\n");
+    game = dump();
+    EXPECT_EQ(game["layer"]["historyCount"], 0);
+    EXPECT_EQ(game["layer"]["undoLeft"], 2);
+
+    play("key r\nsettle\n");
+    game = dump();
+    EXPECT_EQ(game["scene"]["name"], "game");
+    EXPECT_EQ(game["layer"]["undoLeft"], 3);
+    play("key back\nsettle\n");
+    EXPECT_EQ(dump()["scene"]["name"], "title");
+}
+
+TEST_F(HeadlessKeys, ANameIsTypedAndSentByKeys) {
+    auto* title = dynamic_cast<FirstScene*>(engine::director().runningScene()->children().front().get());
+    ASSERT_NE(title, nullptr);
+    const engine::Point ranking = title->stageButton[2]->position();
+    play("tap " + std::to_string(ranking.x) + " " + std::to_string(ranking.y) + "\nsettle\n");
+    ASSERT_EQ(dump()["scene"]["name"], "ranking");
+
+    // A key cancelled under one finger is not typed by the next, which pressed no key.
+    play("down 1 50 418\ncancel 1 50 418\ndown 2 320 620\nup 2 110 418\n");
+    EXPECT_EQ(dump()["layer"]["nameBuffer"], "");
+
+    play("text Kim#1[x] ok\nkey backspace\n");
+    nlohmann::json entry = dump();
+    EXPECT_EQ(entry["layer"]["nameBuffer"], "Kim#1[x]o");
+    EXPECT_EQ(entry["layer"]["nameLength"], 9);
+    EXPECT_EQ(entry["layer"]["shiftOn"], false);
+
+    play("key return\nsettle\n");
+    entry = dump();
+    ASSERT_EQ(entry["http"].size(), 1u);
+    EXPECT_EQ(entry["http"][0]["body"], "UserName=Kim#1[x]o&UserScore=0");
+    ASSERT_EQ(entry["messageBoxes"].size(), 1u);
+    EXPECT_EQ(entry["layer"]["requestPending"], false);
+}
+
+}  // namespace
