@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the local ranking server on loopback and the game.
+# Installs what is missing, builds the game and its ranking server (only those: the test
+# command builds everything), starts the server on loopback and the game.
+# QUARVO_RANKING_PORT asks for the server's port (default 8088); when another program
+# holds it, the server takes a free port instead and says which.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh build
+QUARVO_TARGETS="quarvo quarvo_server quarvo_resources" scripts/build.sh build
 
 data="${XDG_DATA_HOME:-$HOME/.local/share}/quarvo"
 mkdir -p "$data"
-port="${QUARVO_RANKING_PORT:-8088}"
-build/server/quarvo_server --address 127.0.0.1 --port "$port" --database "$data/ranking.sqlite" \
-  >"$data/ranking-server.log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null || true' EXIT
+. scripts/lib/ranking-server.sh
+start_ranking_server build/server/quarvo_server "$data" "${QUARVO_RANKING_PORT:-8088}" || exit 1
+trap 'kill "$RANKING_SERVER_PID" 2>/dev/null || true' EXIT
 
-build/quarvo --ranking-url "http://127.0.0.1:$port" "$@"
+build/quarvo --ranking-url "http://127.0.0.1:$RANKING_SERVER_PORT" "$@"
