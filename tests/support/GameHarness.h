@@ -1,6 +1,7 @@
-// A small fixture that runs the whole game headless: a fresh engine runtime with the
-// recording backends, a temporary preference file, a fixed seed, and the launch of the
-// app (title first). Tests then touch, wait and press back as a player would.
+// A small fixture that runs the whole game headless through a headless::Session: a fresh
+// engine runtime with the recording backends, a temporary preference file, a fixed seed,
+// and the launch of the app (title first). Tests then touch, wait and press back as a
+// player would.
 #pragma once
 
 #include <gtest/gtest.h>
