@@ -72,6 +72,12 @@ describe("a phone player on the game's page", () => {
     const title = await waitForDump(page, (d) => d.scene.name === "title");
     assert.equal(findNode(title, "bestScoreLabel").text, "0");
     assert.deepEqual(title.prefs, {}, "a first visit has nothing saved");
+    // Sharp on a high-density screen: one drawing pixel per device pixel.
+    const canvas = await page.evaluate(() => {
+      const c = document.getElementById("canvas");
+      return { css: c.getBoundingClientRect().width, pixels: c.width, ratio: window.devicePixelRatio };
+    });
+    assert.equal(canvas.pixels, Math.floor(canvas.css * canvas.ratio), JSON.stringify(canvas));
     // Headless Chromium may allow sound without a gesture; a phone's browser does not, and
     // there the first tap is what lets the music out.
     const sound = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
@@ -180,8 +186,9 @@ describe("the page on a landscape desktop, without storage, and on a flaky netwo
     if (server) await server.stop();
   });
 
-  it("letterboxes the canvas sharply, plays with the mouse, and Escape goes back", async () => {
+  it("letterboxes the canvas sharply, opens More games in a tab, plays with the mouse, and Escape goes back", async () => {
     const context = await browser.newContext(desktop);
+    await context.addInitScript((url) => { window.quarvoMoreGamesUrl = url; }, `${server.url}/more-games.html`);
     const page = await context.newPage();
     await page.goto(`${server.url}/?seed=3`);
     let state = await waitForDump(page, (d) => d.scene.name === "title");
@@ -195,6 +202,19 @@ describe("the page on a landscape desktop, without storage, and on a flaky netwo
     assert.ok(canvas.left > 0, "bars left and right");
     assert.equal(canvas.pixels, Math.floor(canvas.width), "one drawing pixel per device pixel");
     assert.ok(canvas.scroll <= 800, "nothing to scroll");
+    const menuBlocked = await page.evaluate(() => {
+      const menu = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
+      return !document.getElementById("canvas").dispatchEvent(menu);
+    });
+    assert.ok(menuBlocked, "no context menu over the game");
+
+    // More games opens its address in a new tab (here one on the test server).
+    const newTab = context.waitForEvent("page");
+    await clickNode(page, "stageButton[3]", state);
+    const tab = await newTab;
+    await tab.waitForLoadState("domcontentloaded").catch(() => null);
+    assert.equal(tab.url(), `${server.url}/more-games.html`);
+    await tab.close();
 
     await clickNode(page, "stageButton[1]", state);
     await waitForDump(page, (d) => d.scene.name === "game" && !d.scene.transitioning);
