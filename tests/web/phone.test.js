@@ -247,7 +247,7 @@ describe("the page on a landscape desktop, without storage, and on a flaky netwo
     await context.close();
   });
 
-  it("reports a refused or failed ranking request as a failure with a readable text", async () => {
+  it("reports a refused or failed ranking request as a failure with a readable text, and drops a reply to a left screen", async () => {
     const context = await browser.newContext(phone);
     const page = await context.newPage();
     const boxes = [];
@@ -277,6 +277,20 @@ describe("the page on a landscape desktop, without storage, and on a flaky netwo
       assert.equal(boxes.length, n + 1, "the player is told");
     }
     assert.equal(state.prefs.MyNameCheck, undefined, "no name is taken for registered");
+
+    // A slow reply to a screen the player has left reaches nothing of it.
+    await page.unrouteAll();
+    await page.route("**/Ranking/Quarvo_NameCheck.php", async (route) => {
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await route.fulfill({ status: 200, body: "success" }).catch(() => null);
+    });
+    await tapNode(page, "okButton", state);
+    await waitForDump(page, (d) => d.frame.httpPending === 1);
+    await page.keyboard.press("Escape");
+    state = await waitForDump(page, (d) => d.scene.name === "title" && d.http.length === 3, 15000);
+    assert.equal(state.http[2].delivered, false, JSON.stringify(state.http[2]));
+    assert.equal(state.prefs.MyNameCheck, undefined);
+    assert.equal(boxes.length, cases.length);
     await context.close();
   });
 });
