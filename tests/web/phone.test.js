@@ -186,7 +186,7 @@ describe("the page on a landscape desktop, without storage, and on a flaky netwo
     if (server) await server.stop();
   });
 
-  it("letterboxes the canvas sharply, opens More games in a tab, plays with the mouse, and Escape goes back", async () => {
+  it("letterboxes the canvas sharply, opens More games in a tab, plays with the mouse, and Escape goes back and ends", async () => {
     const context = await browser.newContext(desktop);
     await context.addInitScript((url) => { window.quarvoMoreGamesUrl = url; }, `${server.url}/more-games.html`);
     const page = await context.newPage();
@@ -229,6 +229,10 @@ describe("the page on a landscape desktop, without storage, and on a flaky netwo
       const c = document.getElementById("canvas");
       return Math.round(c.getBoundingClientRect().width) === 600 && c.width === 600;
     }, null, { timeout: 5000 });
+
+    // Back on the title ends the game, as on a phone; the page offers a fresh start.
+    await page.keyboard.press("Escape");
+    await page.waitForFunction(() => /Quarvo has ended/.test(document.getElementById("message").textContent));
     await context.close();
   });
 
