@@ -298,7 +298,7 @@ TEST_P(ClearSkipTest, TheFrameLooksTheSameOverAnOldPictureAsOverACleanOne) {
 }
 
 // "opaque background fill" becomes OpaqueBackgroundFill: gtest names allow letters and digits.
-std::string CamelCaseName(const ::testing::TestParamInfo<ClearCase>& info) {
+std::string pascalCaseName(const ::testing::TestParamInfo<ClearCase>& info) {
     std::string name;
     bool startsWord = true;
     for (char ch : std::string(info.param.name)) {
@@ -309,7 +309,7 @@ std::string CamelCaseName(const ::testing::TestParamInfo<ClearCase>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstQuads, ClearSkipTest, ::testing::ValuesIn(clearCases()), CamelCaseName);
+INSTANTIATE_TEST_SUITE_P(FirstQuads, ClearSkipTest, ::testing::ValuesIn(clearCases()), pascalCaseName);
 
 TEST_F(SoftwareFrameTest, ALabelWhoseTextChangesIsDrawnWithItsNewText) {
     auto scene = engine::Scene::make();
