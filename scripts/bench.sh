@@ -69,6 +69,14 @@ for path in sys.argv[1:]:
                 notes.append("from the close request " + ms(value))
             elif key in ("maxrss_MB",):
                 notes.append(f"peak RSS {value:.1f} MB")
+            elif key == "server_rss_MB":
+                notes.append(f"RSS at end {value:.1f} MB")
+            elif key == "startup_s":
+                notes.append(f"start-up {value:.2f} s")
+            elif key == "fill_s":
+                notes.append(f"filled in {value:.1f} s")
+            elif key == "idle_open":
+                notes.append(f"{value:.0f} idle + 64 slow open")
             elif key in ("requests_per_s",):
                 notes.append(f"{value:.0f} req/s")
             elif key == "failed" and value:

@@ -34,21 +34,24 @@ constexpr const char kBusyReply[] =
 
 }  // namespace
 
-HttpFront::HttpFront(RequestHandler handler, FrontSettings settings, LogSink log)
-    : handlerThreads_(static_cast<std::size_t>(std::max(1, settings.handlerThreads))),
-      io_(std::max(1, settings.ioThreads)),
+HttpFront::HttpFront(RequestHandler handler, BlockingTest mayBlock, FrontSettings settings, LogSink log)
+    : io_(std::max(1, settings.ioThreads)),
       acceptor_(io_),
       acceptPause_(io_),
       trimTimer_(io_) {
     shared_.handler = std::move(handler);
+    shared_.mayBlock = std::move(mayBlock);
     shared_.log = std::move(log);
     shared_.settings = settings;
-    shared_.handlerThreads = &handlerThreads_;
+    if (settings.handlerThreads > 0) {
+        handlerThreads_ = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(settings.handlerThreads));
+    }
+    shared_.handlerThreads = handlerThreads_.get();
 }
 
 HttpFront::~HttpFront() {
     stop();
-    handlerThreads_.join();
+    if (handlerThreads_) handlerThreads_->join();
 }
 
 int HttpFront::bind(const std::string& address, int port) {

@@ -20,8 +20,9 @@ namespace ranking {
 class HttpFront {
 public:
     // Every request, whatever its method and path, goes to `handler`, which must outlive
-    // the front. An empty sink logs nothing.
-    HttpFront(RequestHandler handler, FrontSettings settings, LogSink log);
+    // the front; on the handler threads when `mayBlock` says it may wait long (or is
+    // empty), else on the socket thread. An empty sink logs nothing.
+    HttpFront(RequestHandler handler, BlockingTest mayBlock, FrontSettings settings, LogSink log);
     ~HttpFront();
     HttpFront(const HttpFront&) = delete;
     HttpFront& operator=(const HttpFront&) = delete;
@@ -42,7 +43,7 @@ private:
 
     // Declared first: connections still queued in the I/O context at destruction use it.
     FrontShared shared_;
-    boost::asio::thread_pool handlerThreads_;
+    std::unique_ptr<boost::asio::thread_pool> handlerThreads_;  // none: requests run on the socket threads
     boost::asio::io_context io_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer acceptPause_;

@@ -12,7 +12,7 @@ inline constexpr std::size_t kMaxHeaderBytes = 8 * 1024;
 
 struct FrontSettings {
     int ioThreads = 1;        // threads that run every socket
-    int handlerThreads = 32;  // threads that run requests against the store (which may block)
+    int handlerThreads = 64;  // threads that run requests that may block on the store
     int maxConnections = 20000;
     // A kept-alive (or fresh) connection that sends nothing for this long is closed.
     std::chrono::milliseconds idleTimeout{5000};

@@ -136,8 +136,9 @@ HttpSession::Exchange HttpSession::exchangeFromParser() const {
     return exchange;
 }
 
-// The store may block (a sync, a network round trip), so the handler runs on the
-// handler threads and the socket threads stay free for every other connection.
+// A request that may wait on the store (a write waiting for its sync) runs on the
+// handler threads, so the socket threads stay free for every other connection; quick
+// ones run right here, which spares two thread hand-overs.
 void HttpSession::handle() {
     deadline_.cancel();
     exchange_ = exchangeFromParser();
@@ -145,10 +146,18 @@ void HttpSession::handle() {
     Request request{exchange_.method, exchange_.path, std::move(message.body()),
                     std::string(message[http::field::origin])};
     parser_.reset();
-    asio::post(*shared_.handlerThreads, [self = shared_from_this(), request = std::move(request)] {
+    bool mayBlock = !shared_.mayBlock || shared_.mayBlock(request);
+    auto run = [this, request = std::move(request)] {
         auto started = Clock::now();
-        Reply reply = self->shared_.handler(request);
-        double milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        Reply reply = shared_.handler(request);
+        return std::make_pair(std::move(reply), std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    };
+    if (!shared_.handlerThreads || !mayBlock) {
+        auto [reply, milliseconds] = run();
+        return onHandled(std::move(reply), milliseconds);
+    }
+    asio::post(*shared_.handlerThreads, [self = shared_from_this(), run = std::move(run)]() mutable {
+        auto [reply, milliseconds] = run();
         asio::post(self->socket_.get_executor(), [self, reply = std::move(reply), milliseconds]() mutable {
             self->onHandled(std::move(reply), milliseconds);
         });

@@ -24,11 +24,14 @@
 namespace ranking {
 
 using RequestHandler = std::function<Reply(const Request& request)>;
+// Which requests may keep the handler waiting long; empty: all of them.
+using BlockingTest = std::function<bool(const Request& request)>;
 using LogSink = std::function<void(const std::string& line)>;
 
 // What every connection shares with the front that made it.
 struct FrontShared {
     RequestHandler handler;
+    BlockingTest mayBlock;
     LogSink log;
     FrontSettings settings;
     boost::asio::thread_pool* handlerThreads = nullptr;

@@ -35,7 +35,7 @@ RankingServer::RankingServer(std::unique_ptr<RankingStore> store, const ServerOp
     : store_(std::move(store)),
       service_(*store_, options.maintenance),
       front_(std::make_unique<HttpFront>([this](const Request& request) { return service_.handleRequest(request); },
-                                         frontSettings(options), std::move(log))) {}
+                                         RankingService::mayWaitForStore, frontSettings(options), std::move(log))) {}
 
 std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options, LogSink log, std::string& error) {
     auto warn = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };

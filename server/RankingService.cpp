@@ -36,6 +36,11 @@ Reply maintenanceReply(const std::string& message) { return {200, std::string(kM
 
 }  // namespace
 
+bool RankingService::mayWaitForStore(const Request& request) {
+    std::optional<Exchange> exchange = exchangeAt(request.path);
+    return request.method == "POST" && exchange && exchange != Exchange::LoadRanking;
+}
+
 std::string refusalBodyFor(const std::string& path) {
     std::optional<Exchange> exchange = exchangeAt(path);
     return exchange ? refusalBody(*exchange) : "refused";

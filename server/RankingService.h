@@ -68,6 +68,10 @@ public:
     // before serving, the router must outlive the service. Null: the scripts alone.
     void setSiteRouter(const SiteRouter* router) { router_ = router; }
 
+    // True for requests that may wait on the store for long (a write waits for its
+    // commit to be synced); the HTTP front runs those off its socket threads.
+    static bool mayWaitForStore(const Request& request);
+
 private:
     Reply handleScript(const Request& request) const;
 

@@ -47,8 +47,8 @@ bool applyValue(ServerOptions& options, const std::string& name, const std::stri
         if (!threads) return refuse(error, "--threads needs a number from 1 to 256");
         options.threads = *threads;
     } else if (name == "--handler-threads") {
-        auto threads = parseWholeNumber(value, 1, kMaxHandlerThreads);
-        if (!threads) return refuse(error, "--handler-threads needs a number from 1 to 1024");
+        auto threads = parseWholeNumber(value, 0, kMaxHandlerThreads);
+        if (!threads) return refuse(error, "--handler-threads needs a number from 0 to 1024");
         options.handlerThreads = *threads;
     } else if (name == "--max-connections") {
         auto connections = parseWholeNumber(value, 1, kMaxConnections);
@@ -147,7 +147,7 @@ std::string usageText(const std::string& program) {
            "                             (?replicas=N&wait-ms=M: replicas a write waits for)\n"
            "  --threads N                socket threads, 1 to 256 (default: the number of cores)\n"
            "  --handler-threads N        threads that run requests against the database,\n"
-           "                             1 to 1024 (default 32)\n"
+           "                             0 to 1024 (default 64; 0: on the socket threads)\n"
            "  --max-connections N        open connections at most; more are answered 503\n"
            "                             and closed (default 20000, and never more than\n"
            "                             the open-file limit allows)\n"

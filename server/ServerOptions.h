@@ -17,7 +17,7 @@ struct ServerOptions {
     std::string database = "quarvo_ranking.db";
     std::string store;                  // redis:// or redis-cluster:// (StoreAddress.h); empty: the SQLite file
     int threads = defaultThreads();     // socket threads: the number of cores
-    int handlerThreads = 32;            // threads that run requests against the store
+    int handlerThreads = 64;            // threads that run writes against the store
     int maxConnections = 20000;         // open connections; more are refused (503)
     int idleTimeoutSeconds = 5;         // a connection that sends nothing is closed
     int requestTimeoutSeconds = 10;     // from a request's first byte to its last

@@ -10,14 +10,15 @@ namespace ranking {
 namespace {
 
 // reached_at: when the best score was first reached (microseconds since the epoch,
-// unique across the table). The index keeps the board order in the file as well, for
-// tools that read it.
+// unique across the table). The board order lives in memory (RankIndex.h); an index on
+// it in the file would only double the cost of every raise, so files that still have
+// the one earlier servers made lose it.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS players ("
     "  name TEXT PRIMARY KEY NOT NULL,"
     "  score INTEGER NOT NULL DEFAULT 0,"
     "  reached_at INTEGER NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS players_by_rank ON players (score DESC, reached_at ASC);";
+    "DROP INDEX IF EXISTS players_by_rank;";
 
 constexpr const char* kInsertPlayer =
     "INSERT INTO players (name, score, reached_at) VALUES (?1, 0, ?2) ON CONFLICT (name) DO NOTHING";
@@ -85,10 +86,12 @@ bool SqliteRankingStore::loadBoard() {
     Query all(writer_->statement(kAllPlayers));
     while (all.nextRow()) {
         std::int64_t reachedAt = all.integerColumn(2);
-        index_.place(all.textColumn(0), all.integerColumn(1), reachedAt);
+        index_.add(all.textColumn(0), all.integerColumn(1), reachedAt);
         lastStamp_ = std::max(lastStamp_, reachedAt);
     }
-    return !all.failed();
+    if (all.failed()) return false;
+    index_.build();
+    return true;
 }
 
 std::int64_t SqliteRankingStore::nextStamp() {

@@ -10,10 +10,91 @@
 #include <unistd.h>
 #include <vector>
 
+#include <algorithm>
+#include <map>
+
+#include "server/RankIndex.h"
 #include "server/SqliteConnection.h"
 #include "server/SqliteRankingStore.h"
 
 namespace {
+
+// The board the slow way: every player, sorted, for each question.
+struct PlainBoard {
+    struct Entry {
+        std::int64_t score;
+        std::int64_t reachedAt;
+    };
+    std::map<std::string, Entry> players;
+
+    std::vector<std::string> ordered() const {
+        std::vector<std::string> names;
+        for (const auto& [name, entry] : players) names.push_back(name);
+        std::sort(names.begin(), names.end(), [this](const std::string& a, const std::string& b) {
+            const Entry& x = players.at(a);
+            const Entry& y = players.at(b);
+            if (x.score != y.score) return x.score > y.score;
+            if (x.reachedAt != y.reachedAt) return x.reachedAt < y.reachedAt;
+            return a < b;
+        });
+        return names;
+    }
+};
+
+void expectSameBoard(const ranking::RankIndex& index, const PlainBoard& plain, const std::string& when) {
+    std::vector<std::string> ordered = plain.ordered();
+    ASSERT_EQ(index.size(), ordered.size()) << when;
+    for (std::size_t place = 0; place < ordered.size(); ++place) {
+        EXPECT_EQ(index.rankOf(ordered[place]), static_cast<int>(place + 1)) << ordered[place] << " " << when;
+        EXPECT_EQ(index.scoreOf(ordered[place]), plain.players.at(ordered[place]).score) << when;
+    }
+    std::vector<std::string> top;
+    for (const auto& player : index.top(20)) top.push_back(player.name);
+    ordered.resize(std::min<std::size_t>(ordered.size(), 20));
+    EXPECT_EQ(top, ordered) << when;
+    EXPECT_EQ(index.rankOf("never1"), 0);
+    EXPECT_FALSE(index.scoreOf("never1"));
+}
+
+TEST(RankIndex, KeepsTheBoardOrderThroughLoadsAndMoves) {
+    struct Mix {
+        const char* why;
+        int loaded;          // players put on the board at start-up
+        int moves;           // registrations and raises after it
+        int distinctScores;  // few: many ties on score (and then on reach time)
+        int distinctReaches;
+    };
+    const std::vector<Mix> mixes = {
+        {"empty start", 0, 400, 1000, 1000000},
+        {"large start, spread scores", 3000, 400, 1000000, 1000000},
+        {"ties on score", 500, 400, 3, 1000000},
+        {"ties on score and reach time", 500, 400, 3, 2},
+        {"one player", 1, 1, 5, 5},
+    };
+    for (const auto& mix : mixes) {
+        std::mt19937 random(11);
+        ranking::RankIndex index;
+        PlainBoard plain;
+        auto name = [](int i) { return "play" + std::to_string(1000 + i); };
+        index.reserve(static_cast<std::size_t>(mix.loaded));
+        for (int i = 0; i < mix.loaded; ++i) {
+            std::int64_t score = random() % mix.distinctScores;
+            std::int64_t reached = random() % mix.distinctReaches;
+            index.add(name(i), score, reached);
+            plain.players[name(i)] = {score, reached};
+        }
+        index.build();
+        expectSameBoard(index, plain, std::string(mix.why) + ", loaded");
+        for (int step = 0; step < mix.moves; ++step) {
+            std::string who = name(static_cast<int>(random() % (mix.loaded + 200)));
+            std::int64_t score = random() % mix.distinctScores;
+            std::int64_t reached = random() % mix.distinctReaches;
+            index.place(who, score, reached);
+            plain.players[who] = {score, reached};
+        }
+        expectSameBoard(index, plain, std::string(mix.why) + ", moved");
+    }
+}
 
 using ranking::Query;
 using ranking::SqliteConnection;

@@ -14,6 +14,8 @@ TEST(ServerOptions, DefaultsServeTheGameOnLoopback) {
     EXPECT_EQ(parsed.options.address, "127.0.0.1");
     EXPECT_EQ(parsed.options.port, 8088);
     EXPECT_FALSE(parsed.options.maintenance.enabled);
+    EXPECT_EQ(parsed.options.threads, ranking::defaultThreads());
+    EXPECT_GE(parsed.options.threads, 1);
 }
 
 TEST(ServerOptions, CommandLinesAreReadOrRefused) {
@@ -36,6 +38,12 @@ TEST(ServerOptions, CommandLinesAreReadOrRefused) {
         {{"--web-root="}, false},
         {{"--cors-origin", "*"}, false},
         {{"--cors-origin", "https://games.example.com/page"}, false},
+        {{"--threads", "257"}, false},
+        {{"--handler-threads", "0", "--max-connections", "100", "--idle-timeout", "2", "--request-timeout=3"}, true},
+        {{"--handler-threads", "1025"}, false},
+        {{"--max-connections", "0"}, false},
+        {{"--idle-timeout", "0"}, false},
+        {{"--request-timeout", "3601"}, false},
     };
     for (const auto& c : cases) {
         ranking::ParsedOptions parsed = ranking::parseServerOptions(c.arguments);
@@ -50,6 +58,11 @@ TEST(ServerOptions, CommandLinesAreReadOrRefused) {
         {"--web-root", "site", "--cors-origin", "https://a.example.com", "--cors-origin=http://127.0.0.1:9000"});
     EXPECT_EQ(web.options.webRoot, "site");
     EXPECT_EQ(web.options.corsOrigins, (std::vector<std::string>{"https://a.example.com", "http://127.0.0.1:9000"}));
+    ranking::ServerOptions limits =
+        ranking::parseServerOptions({"--max-connections", "100", "--idle-timeout", "2", "--request-timeout=3"}).options;
+    EXPECT_EQ(limits.maxConnections, 100);
+    EXPECT_EQ(limits.idleTimeoutSeconds, 2);
+    EXPECT_EQ(limits.requestTimeoutSeconds, 3);
 }
 
 }  // namespace

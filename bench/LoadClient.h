@@ -1,0 +1,179 @@
+// A load program for the ranking server: many kept-alive connections, each sending its
+// next request as soon as the previous reply arrived, for a fixed time; every request's
+// latency is kept. Built on Boost.Asio and Beast, so a thousand connections need a few
+// threads, not a thousand.
+#pragma once
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bench {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using Clock = std::chrono::steady_clock;
+
+inline std::string formPost(const std::string& path, const std::string& body) {
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// The whole request text that connection `connection` sends as its `n`th request.
+using RequestMaker = std::function<std::string(int connection, long long n)>;
+
+struct LoadResult {
+    long long requests = 0;  // answered 200
+    long long failures = 0;  // any other answer, or a connection that broke
+    double seconds = 0;
+    std::vector<double> latenciesMs;
+
+    double percentile(double fraction) {
+        if (latenciesMs.empty()) return 0.0;
+        auto index = static_cast<std::size_t>(fraction * static_cast<double>(latenciesMs.size() - 1));
+        std::nth_element(latenciesMs.begin(), latenciesMs.begin() + static_cast<std::ptrdiff_t>(index),
+                         latenciesMs.end());
+        return latenciesMs[index];
+    }
+};
+
+class LoadRun {
+public:
+    LoadRun(int port, int connections, RequestMaker make) : port_(port), make_(std::move(make)) {
+        for (int i = 0; i < connections; ++i) connections_.push_back(std::make_unique<Connection>(io_, i));
+    }
+
+    LoadResult run(std::chrono::milliseconds duration, int threads) {
+        end_ = Clock::now() + duration;
+        auto started = Clock::now();
+        for (auto& connection : connections_) connect(*connection);
+        // A server that stops answering must not hold the benchmark: give up a while after the end.
+        asio::steady_timer giveUp(io_, duration + std::chrono::seconds(5));
+        giveUp.async_wait([this](boost::system::error_code) { io_.stop(); });
+        std::vector<std::thread> others;
+        for (int i = 1; i < threads; ++i) others.emplace_back([this] { io_.run(); });
+        // The give-up timer keeps run() going; stop once every connection is done.
+        doneCheck_ = std::make_unique<asio::steady_timer>(io_);
+        watchForDone();
+        io_.run();
+        for (auto& thread : others) thread.join();
+        LoadResult result;
+        result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        for (auto& connection : connections_) {
+            result.requests += connection->answered;
+            result.failures += connection->failed;
+            result.latenciesMs.insert(result.latenciesMs.end(), connection->latencies.begin(),
+                                      connection->latencies.end());
+        }
+        return result;
+    }
+
+private:
+    struct Connection {
+        Connection(asio::io_context& io, int index) : socket(asio::make_strand(io)), index(index) {}
+        asio::ip::tcp::socket socket;
+        int index;
+        long long next = 0;
+        std::string request;
+        boost::beast::flat_buffer buffer;
+        std::optional<http::response_parser<http::string_body>> parser;
+        Clock::time_point sent;
+        std::vector<double> latencies;
+        long long answered = 0;
+        long long failed = 0;
+        bool done = false;
+    };
+
+    void watchForDone() {
+        doneCheck_->expires_after(std::chrono::milliseconds(20));
+        doneCheck_->async_wait([this](boost::system::error_code) {
+            if (finished_.load() == static_cast<int>(connections_.size())) return io_.stop();
+            watchForDone();
+        });
+    }
+
+    void finish(Connection& connection) {
+        if (connection.done) return;
+        connection.done = true;
+        boost::system::error_code ignored;
+        connection.socket.close(ignored);
+        ++finished_;
+    }
+
+    void connect(Connection& connection) {
+        asio::ip::tcp::endpoint server(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port_));
+        connection.socket.async_connect(server, [this, &connection](boost::system::error_code error) {
+            if (error) {
+                ++connection.failed;
+                return Clock::now() < end_ ? reconnect(connection) : finish(connection);
+            }
+            boost::system::error_code ignored;
+            connection.socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+            send(connection);
+        });
+    }
+
+    void reconnect(Connection& connection) {
+        boost::system::error_code ignored;
+        connection.socket.close(ignored);
+        connection.buffer.clear();
+        connect(connection);
+    }
+
+    void send(Connection& connection) {
+        if (Clock::now() >= end_) return finish(connection);
+        connection.request = make_(connection.index, connection.next++);
+        connection.sent = Clock::now();
+        asio::async_write(connection.socket, asio::buffer(connection.request),
+                          [this, &connection](boost::system::error_code error, std::size_t) {
+                              if (error) {
+                                  ++connection.failed;
+                                  return reconnect(connection);
+                              }
+                              receive(connection);
+                          });
+    }
+
+    void receive(Connection& connection) {
+        connection.parser.emplace();
+        http::async_read(connection.socket, connection.buffer, *connection.parser,
+                         [this, &connection](boost::system::error_code error, std::size_t) {
+                             if (error) {
+                                 ++connection.failed;
+                                 return Clock::now() < end_ ? reconnect(connection) : finish(connection);
+                             }
+                             auto elapsed = std::chrono::duration<double, std::milli>(Clock::now() - connection.sent);
+                             connection.latencies.push_back(elapsed.count());
+                             bool ok = connection.parser->get().result_int() == 200;
+                             ok ? ++connection.answered : ++connection.failed;
+                             if (!connection.parser->get().keep_alive()) return reconnect(connection);
+                             send(connection);
+                         });
+    }
+
+    asio::io_context io_;
+    int port_;
+    RequestMaker make_;
+    std::vector<std::unique_ptr<Connection>> connections_;
+    Clock::time_point end_;
+    std::atomic<int> finished_{0};
+    std::unique_ptr<asio::steady_timer> doneCheck_;
+};
+
+}  // namespace bench

@@ -1,0 +1,206 @@
+// The ranking server under load, as a separate process on loopback: the list, an
+// unchanged upload, a raising upload and a registration at 1, 16, 64 and 1,024 kept-alive
+// connections, on 10,000 and 1,000,000 players, alone and beside 10,000 idle connections
+// and 64 clients sending one byte a second. Counters: requests per second, latency
+// percentiles, failures, and the server's resident memory (peak during the run, and at
+// its end). The start-up time of the server on each file is measured first.
+//
+// Each file is filled straight through SQLite, then one server per file serves every case
+// of that file in turn (registrations and raises add up along the way).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "BenchDatabase.h"
+#include "BenchServerProcess.h"
+#include "HostileClients.h"
+#include "LoadClient.h"
+#include "server/OpenFileLimit.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kRunTime{2000};
+constexpr int kIdleConnections = 10'000;
+constexpr int kSlowClients = 64;
+constexpr int kClientThreads = 4;
+
+const std::string kNameCheck = "/Ranking/Quarvo_NameCheck.php";
+const std::string kUpload = "/Ranking/Quarvo_insertRanking.php";
+const std::string kList = "/Ranking/Quarvo_loadRanking.php";
+
+std::string gameBody(const std::string& name, long long score) {
+    return "UserName=" + name + "&UserScore=" + std::to_string(score);
+}
+
+std::filesystem::path benchDir() {
+    static std::filesystem::path dir = [] {
+        auto made = std::filesystem::temp_directory_path() / ("quarvo-load-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(made);
+        return made;
+    }();
+    return dir;
+}
+
+// One running server per player count, with whatever hostile clients the case wants.
+struct Served {
+    long long players = 0;
+    std::unique_ptr<bench::ServerProcess> server;
+    std::unique_ptr<bench::HostileClients> hostile;
+};
+Served& served() {
+    static Served current;
+    return current;
+}
+
+void stopServed() {
+    served().hostile.reset();
+    served().server.reset();
+}
+
+// Scores above every score so far (raises) and names never used (registrations), across cases.
+std::atomic<long long> nextRaise{2'000'000};
+std::atomic<long long> nextNewName{0};
+
+// The database file for this many players, filled on first use; the seconds it took.
+std::string databaseFor(long long players, double& fillSeconds) {
+    std::string database = (benchDir() / ("players-" + std::to_string(players) + ".db")).string();
+    fillSeconds = 0;
+    if (std::filesystem::exists(database)) return database;
+    auto started = bench::Clock::now();
+    if (!bench::fillDatabase(database, players)) return {};
+    fillSeconds = std::chrono::duration<double>(bench::Clock::now() - started).count();
+    return database;
+}
+
+// Starts a server on the file for this many players (stopping the one before); the
+// seconds from launch to listening, or a negative number when it failed.
+double startServer(long long players, double& fillSeconds) {
+    stopServed();
+    std::string database = databaseFor(players, fillSeconds);
+    if (database.empty()) return -1;
+    auto server = std::make_unique<bench::ServerProcess>();
+    auto started = bench::Clock::now();
+    // The idle connections must stay for the whole of a case; the slow ones are cut
+    // at the usual request deadline.
+    if (!server->start(database, {"--idle-timeout", "600"})) return -1;
+    double seconds = std::chrono::duration<double>(bench::Clock::now() - started).count();
+    served().server = std::move(server);
+    served().players = players;
+    return seconds;
+}
+
+void BM_StartUp(benchmark::State& state) {
+    double fillSeconds = 0;
+    double seconds = 0;
+    for (auto _ : state) seconds = startServer(state.range(0), fillSeconds);
+    if (seconds < 0) return state.SkipWithError("the server did not start");
+    state.counters["startup_s"] = seconds;
+    state.counters["maxrss_MB"] = served().server->residentMegabytes();
+    if (fillSeconds > 0) state.counters["fill_s"] = fillSeconds;
+}
+
+using Workload = std::function<std::string(long long players, int connection, long long n)>;
+
+std::string randomPlayer(long long players, int connection, long long n) {
+    std::uint64_t mixed = static_cast<std::uint64_t>(connection) * 1'000'003ULL + static_cast<std::uint64_t>(n) * 7919ULL;
+    return bench::filledName(static_cast<long long>(std::mt19937_64(mixed)() % static_cast<std::uint64_t>(players)));
+}
+
+const std::map<std::string, Workload>& workloads() {
+    static const std::map<std::string, Workload> all = {
+        {"list", [](long long players, int c, long long n) {
+             return bench::formPost(kList, gameBody(randomPlayer(players, c, n), 0));
+         }},
+        {"unchanged_upload", [](long long players, int c, long long n) {
+             return bench::formPost(kUpload, gameBody(randomPlayer(players, c, n), 0));
+         }},
+        {"raising_upload", [](long long players, int c, long long n) {
+             return bench::formPost(kUpload, gameBody(randomPlayer(players, c, n), nextRaise++));
+         }},
+        {"registration", [](long long, int, long long) {
+             char name[32];
+             std::snprintf(name, sizeof name, "n%09lld", nextNewName++);
+             return bench::formPost(kNameCheck, gameBody(name, 0));
+         }},
+    };
+    return all;
+}
+
+void BM_Load(benchmark::State& state, const std::string& workloadName) {
+    long long players = state.range(0);
+    int connections = static_cast<int>(state.range(1));
+    bool hostile = state.range(2) != 0;
+    Served& now = served();
+    double fillSeconds = 0;
+    if ((!now.server || now.players != players) && startServer(players, fillSeconds) < 0) {
+        return state.SkipWithError("the server did not start");
+    }
+    if (hostile && !now.hostile) {
+        now.hostile = std::make_unique<bench::HostileClients>(now.server->port(), kIdleConnections, kSlowClients);
+    }
+    if (!hostile) now.hostile.reset();
+    const Workload& workload = workloads().at(workloadName);
+    bench::LoadResult result;
+    double peakMegabytes = 0;
+    for (auto _ : state) {
+        bench::LoadRun run(now.server->port(), connections,
+                           [&workload, players](int c, long long n) { return workload(players, c, n); });
+        std::atomic<bool> running{true};
+        std::thread sampler([&] {
+            while (running) {
+                peakMegabytes = std::max(peakMegabytes, now.server->residentMegabytes());
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        result = run.run(kRunTime, std::min(connections, kClientThreads));
+        running = false;
+        sampler.join();
+        state.SetIterationTime(result.seconds);
+    }
+    state.counters["requests_per_s"] = static_cast<double>(result.requests) / result.seconds;
+    state.counters["p50_ms"] = result.percentile(0.50);
+    state.counters["p99_ms"] = result.percentile(0.99);
+    state.counters["max_ms"] = result.percentile(1.0);
+    state.counters["failed"] = static_cast<double>(result.failures);
+    state.counters["maxrss_MB"] = peakMegabytes;
+    state.counters["server_rss_MB"] = now.server->residentMegabytes();
+    if (hostile) state.counters["idle_open"] = static_cast<double>(now.hostile->idleOpen());
+}
+
+void registerAll() {
+    for (long long players : {10'000LL, 1'000'000LL}) {
+        benchmark::RegisterBenchmark("ServerStartUp", BM_StartUp)
+            ->ArgName("players")->Arg(players)->Iterations(1)->Unit(benchmark::kMillisecond);
+        for (int hostile : {0, 1}) {
+            for (const char* workload : {"list", "unchanged_upload", "raising_upload", "registration"}) {
+                auto* bench = benchmark::RegisterBenchmark(
+                    (std::string("ServerLoad/") + workload).c_str(),
+                    [workload](benchmark::State& state) { BM_Load(state, workload); });
+                bench->ArgNames({"players", "connections", "hostile"});
+                for (int connections : {1, 16, 64, 1024}) bench->Args({players, connections, hostile});
+                bench->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ranking::raiseOpenFileLimit();  // 10,000 idle connections and the load, on this side too
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    stopServed();
+    std::error_code ignored;
+    std::filesystem::remove_all(benchDir(), ignored);
+    return 0;
+}
