@@ -106,6 +106,30 @@ void BM_StartUp(benchmark::State& state) {
     if (fillSeconds > 0) state.counters["fill_s"] = fillSeconds;
 }
 
+// A connection that sent part of a request head and then waits.
+class RawHead {
+public:
+    RawHead(int port, std::size_t bytes) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return;
+        std::string head = "POST /Ranking/Quarvo_loadRanking.php HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        while (head.size() + 110 < bytes) head += "X-Pad: " + std::string(100, 'a') + "\r\n";
+        ::send(fd_, head.data(), head.size(), MSG_NOSIGNAL);
+    }
+    ~RawHead() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RawHead(const RawHead&) = delete;
+    RawHead& operator=(const RawHead&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 using Workload = std::function<std::string(long long players, int connection, long long n)>;
 
 std::string randomPlayer(long long players, int connection, long long n) {
@@ -174,7 +198,44 @@ void BM_Load(benchmark::State& state, const std::string& workloadName) {
     if (hostile) state.counters["idle_open"] = static_cast<double>(now.hostile->idleOpen());
 }
 
+// Holds `count` connections that each sent `bytes` of a request head that never ends.
+std::vector<std::unique_ptr<RawHead>> openHeads(int port, int count, std::size_t bytes) {
+    std::vector<std::unique_ptr<RawHead>> heads;
+    for (int i = 0; i < count; ++i) heads.push_back(std::make_unique<RawHead>(port, bytes));
+    return heads;
+}
+
+// What a connection costs the server while it floods its head up to just below the cap,
+// and whether the memory of a crowd of idle, slow and flooding clients comes back once
+// they leave.
+void BM_CrowdComesAndGoes(benchmark::State& state) {
+    constexpr int kFlooders = 1000;
+    constexpr std::size_t kHeadBytes = 8000;  // just below the 8 KiB cap
+    double fillSeconds = 0;
+    if (startServer(10'000, fillSeconds) < 0) return state.SkipWithError("the server did not start");
+    bench::ServerProcess& server = *served().server;
+    auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(2500)); };
+    for (auto _ : state) {
+        settle();
+        double before = server.residentMegabytes();
+        {
+            auto heads = openHeads(server.port(), kFlooders, kHeadBytes);
+            settle();
+            double flooded = server.residentMegabytes();
+            state.counters["flood_KiB_per_connection"] = (flooded - before) * 1024.0 / kFlooders;
+            bench::HostileClients crowd(server.port(), kIdleConnections, kSlowClients);
+            settle();
+            state.counters["crowd_rss_MB"] = server.residentMegabytes();
+        }
+        settle();
+        state.counters["before_rss_MB"] = before;
+        state.counters["after_rss_MB"] = server.residentMegabytes();
+    }
+}
+
 void registerAll() {
+    benchmark::RegisterBenchmark("ServerCrowdComesAndGoes", BM_CrowdComesAndGoes)
+        ->Iterations(1)->Unit(benchmark::kMillisecond);
     for (long long players : {10'000LL, 1'000'000LL}) {
         benchmark::RegisterBenchmark("ServerStartUp", BM_StartUp)
             ->ArgName("players")->Arg(players)->Iterations(1)->Unit(benchmark::kMillisecond);

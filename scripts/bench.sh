@@ -75,6 +75,10 @@ for path in sys.argv[1:]:
                 notes.append(f"start-up {value:.2f} s")
             elif key == "fill_s":
                 notes.append(f"filled in {value:.1f} s")
+            elif key == "flood_KiB_per_connection":
+                notes.append(f"{value:.1f} KiB per flooding connection")
+            elif key in ("before_rss_MB", "crowd_rss_MB", "after_rss_MB"):
+                notes.append(f"RSS {key.split('_')[0]} {value:.1f} MB")
             elif key == "idle_open":
                 notes.append(f"{value:.0f} idle + 64 slow open")
             elif key in ("requests_per_s",):

@@ -22,8 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Room for a whole head and body, plus what a client sends ahead of its next request.
-constexpr std::size_t kMaxBufferBytes = kMaxHeaderBytes + kMaxBodyBytes + 4096;
+// Room for a whole head and body; what a client sends ahead of its next request waits
+// in the kernel until there is room.
+constexpr std::size_t kMaxBufferBytes = kMaxHeaderBytes + kMaxBodyBytes;
 // After a refusal the client may still be sending: what is left is read and dropped for
 // a moment, so the refusal is not lost to a reset, but never much of it.
 constexpr std::size_t kDrainChunkBytes = 1024;
@@ -94,7 +95,7 @@ void HttpSession::awaitRequest() {
 
 void HttpSession::readHeader() {
     armDeadline(shared_.settings.requestTimeout);
-    parser_.emplace();
+    parser_ = std::make_unique<Parser>();
     parser_->header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
     parser_->body_limit(kMaxBodyBytes);
     http::async_read_header(socket_, buffer_, *parser_,
@@ -153,20 +154,20 @@ void HttpSession::handle() {
         return std::make_pair(std::move(reply), std::chrono::duration<double, std::milli>(Clock::now() - started).count());
     };
     if (!shared_.handlerThreads || !mayBlock) {
-        auto [reply, milliseconds] = run();
-        return onHandled(std::move(reply), milliseconds);
+        auto handled = run();
+        return onHandled(std::move(handled.first), handled.second);
     }
     asio::post(*shared_.handlerThreads, [self = shared_from_this(), run = std::move(run)]() mutable {
-        auto [reply, milliseconds] = run();
-        asio::post(self->socket_.get_executor(), [self, reply = std::move(reply), milliseconds]() mutable {
-            self->onHandled(std::move(reply), milliseconds);
+        auto handled = run();
+        asio::post(self->socket_.get_executor(), [self, handled = std::move(handled)]() mutable {
+            self->onHandled(std::move(handled.first), handled.second);
         });
     });
 }
 
 void HttpSession::onHandled(Reply reply, double milliseconds) {
     int status = reply.status >= 100 && reply.status <= 999 ? reply.status : 500;
-    response_.emplace();
+    response_ = std::make_unique<Response>();
     Response& response = *response_;
     response.version(exchange_.version);
     response.result(static_cast<unsigned>(status));
@@ -197,7 +198,7 @@ void HttpSession::refuseRead(error_code error) {
 void HttpSession::refuse(int status) {
     exchange_ = exchangeFromParser();
     parser_.reset();
-    response_.emplace();
+    response_ = std::make_unique<Response>();
     Response& response = *response_;
     response.version(exchange_.version);
     response.result(static_cast<unsigned>(status));
@@ -210,7 +211,7 @@ void HttpSession::refuse(int status) {
 }
 
 void HttpSession::writeResponse(bool closeAfter) {
-    serializer_.emplace(*response_);
+    serializer_ = std::make_unique<Serializer>(*response_);
     armDeadline(shared_.settings.requestTimeout);
     auto written = [self = shared_from_this(), closeAfter](error_code error, std::size_t) {
         self->serializer_.reset();

@@ -82,10 +82,11 @@ private:
     boost::asio::steady_timer deadline_;
     FrontShared& shared_;
     boost::beast::flat_buffer buffer_;
-    std::optional<Parser> parser_;
+    // Made for a request and dropped after it: a waiting connection keeps none of them.
+    std::unique_ptr<Parser> parser_;
     Exchange exchange_;
-    std::optional<Response> response_;
-    std::optional<Serializer> serializer_;
+    std::unique_ptr<Response> response_;
+    std::unique_ptr<Serializer> serializer_;
     std::unique_ptr<char[]> drain_;
     std::size_t drained_ = 0;
     bool timedOut_ = false;

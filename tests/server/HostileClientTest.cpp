@@ -113,12 +113,19 @@ TEST_F(RankingServerTest, ARequestMustArriveWholeInTime) {
 TEST_F(RankingServerTest, ConnectionsBeyondTheCapAreRefusedCleanly) {
     startServer({"--max-connections", "4"});
     addPlayer("kim1", 64);
+    // The connections of addPlayer may still count for a moment after the client
+    // closed them: a held place is one that got its answer.
     std::vector<std::unique_ptr<RawConnection>> held;
-    for (int i = 0; i < 4; ++i) {
-        held.push_back(std::make_unique<RawConnection>(server_.port()));
-        ASSERT_TRUE(held.back()->send(listRequest("kim1")));
-        ASSERT_NE(held.back()->readUntil("kim1 64\n1", milliseconds(10000)).find("kim1 64\n1"), std::string::npos);
+    for (int attempt = 0; attempt < 200 && held.size() < 4; ++attempt) {
+        auto connection = std::make_unique<RawConnection>(server_.port());
+        connection->send(listRequest("kim1"));
+        if (connection->readUntil("kim1 64\n1", milliseconds(10000)).find("kim1 64\n1") != std::string::npos) {
+            held.push_back(std::move(connection));
+        } else {
+            std::this_thread::sleep_for(milliseconds(20));
+        }
     }
+    ASSERT_EQ(held.size(), 4u);
     RawConnection refused(server_.port());
     bool closed = false;
     std::string reply = refused.readUntilClosed(milliseconds(10000), &closed);
