@@ -29,13 +29,20 @@ FrontSettings frontSettings(const ServerOptions& options) {
     return settings;
 }
 
+// With a store whose reads wait (a network round trip), every request runs off the
+// socket threads; with one that reads memory, only the writes do.
+BlockingTest mayBlockOn(const RankingStore& store) {
+    if (!store.readsFromMemory()) return {};
+    return RankingService::mayWaitForStore;
+}
+
 }  // namespace
 
 RankingServer::RankingServer(std::unique_ptr<RankingStore> store, const ServerOptions& options, LogSink log)
     : store_(std::move(store)),
       service_(*store_, options.maintenance),
       front_(std::make_unique<HttpFront>([this](const Request& request) { return service_.handleRequest(request); },
-                                         RankingService::mayWaitForStore, frontSettings(options), std::move(log))) {}
+                                         mayBlockOn(*store_), frontSettings(options), std::move(log))) {}
 
 std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options, LogSink log, std::string& error) {
     auto warn = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };

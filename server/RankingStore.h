@@ -35,6 +35,10 @@ public:
     // The 1-based place of the name in ranking order, 0 for a name nobody holds;
     // nothing when the store failed.
     virtual std::optional<int> rankOf(const std::string& name) = 0;
+
+    // True when topScores and rankOf never wait (they read memory, not a disk or a
+    // network): the HTTP front then answers the list on its socket threads.
+    virtual bool readsFromMemory() const { return false; }
 };
 
 }  // namespace ranking

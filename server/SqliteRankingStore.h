@@ -37,6 +37,7 @@ public:
     SubmitResult submitScore(const std::string& name, std::int64_t score) override;
     std::optional<std::vector<RankedPlayer>> topScores(int limit) override;
     std::optional<int> rankOf(const std::string& name) override;
+    bool readsFromMemory() const override { return true; }
 
     // The file that keeps a second server off this database.
     static std::string lockPathFor(const std::string& databasePath) { return databasePath + ".lock"; }
