@@ -77,7 +77,8 @@ public:
         result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         for (auto& connection : connections_) {
             result.requests += connection->answered;
-            result.failures += connection->failed;
+            // A connection still waiting when the run gave up waited in vain.
+            result.failures += connection->failed + (connection->done ? 0 : 1);
             result.latenciesMs.insert(result.latenciesMs.end(), connection->latencies.begin(),
                                       connection->latencies.end());
         }

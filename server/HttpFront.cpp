@@ -22,6 +22,9 @@ constexpr std::chrono::milliseconds kAcceptPause{50};
 // Freed connection memory goes back to the system once this many have closed.
 constexpr std::chrono::milliseconds kTrimInterval{1000};
 constexpr long kClosedBeforeTrim = 256;
+// Socket records made at start (about 150 bytes each); a larger crowd makes the rest
+// as it comes.
+constexpr int kReservedSocketRecords = 20000;
 
 // Sent to a connection beyond the cap, which is closed at once: it costs nothing more.
 constexpr const char kBusyReply[] =
@@ -70,9 +73,26 @@ int HttpFront::bind(const std::string& address, int port) {
     return acceptor_.local_endpoint(error).port();
 }
 
+// The event loop keeps a record per socket and never frees it, only reuses it; made on
+// the fly, those records end up between the connections' memory and keep its pages from
+// going back to the system after a crowd left. Made up front, they sit together.
+void HttpFront::reserveSocketRecords() {
+    int records = std::min(shared_.settings.maxConnections, kReservedSocketRecords);
+    std::vector<tcp::socket> sockets;
+    sockets.reserve(static_cast<std::size_t>(records));
+    for (int i = 0; i < records; ++i) {
+        error_code error;
+        tcp::socket socket(io_);
+        socket.open(tcp::v4(), error);
+        if (error) break;  // out of descriptors: as many as there can be
+        sockets.push_back(std::move(socket));
+    }
+}
+
 bool HttpFront::run() {
     if (!acceptor_.is_open()) return false;
     running_ = true;
+    reserveSocketRecords();
     acceptNext();
     trimMemoryLater();
     std::vector<std::thread> others;

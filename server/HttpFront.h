@@ -37,6 +37,7 @@ public:
     bool running() const { return running_; }
 
 private:
+    void reserveSocketRecords();
     void acceptNext();
     void refuseConnection(boost::asio::ip::tcp::socket socket);
     void trimMemoryLater();

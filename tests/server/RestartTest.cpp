@@ -51,23 +51,29 @@ struct Acknowledged {
 TEST_F(RankingServerTest, AnsweredWritesFromManyPlayersSurviveKillsAtAnyMoment) {
     constexpr int kWriters = 64;
     std::mt19937 random(2024);
+    std::string someRegistered;  // a registration answered in some run
     for (int run = 0; run < 4; ++run) {
         startServer();
         std::vector<Acknowledged> acknowledged(kWriters);
         std::atomic<bool> stop{false};
+        std::atomic<int> answered{0};
         std::vector<std::thread> writers;
         for (int w = 0; w < kWriters; ++w) {
-            writers.emplace_back([this, w, run, &acknowledged, &stop] {
+            writers.emplace_back([this, w, run, &acknowledged, &stop, &answered] {
                 std::string name = "r" + std::to_string(run) + "w" + std::to_string(100 + w);
                 if (nameCheck(name).body != "success") return;
                 acknowledged[w].registered = true;
+                ++answered;
                 for (long long score = 1; !stop; ++score) {
                     if (upload(name, score).body != "ok") return;
                     acknowledged[w].score = score;
+                    ++answered;
                 }
             });
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 400));
+        // The kill comes at a random moment once writes are being answered.
+        for (int wait = 0; wait < 1000 && answered == 0; ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 400));
         server_.stop(SIGKILL);
         stop = true;
         for (auto& writer : writers) writer.join();
@@ -82,6 +88,7 @@ TEST_F(RankingServerTest, AnsweredWritesFromManyPlayersSurviveKillsAtAnyMoment) 
         for (int w = 0; w < kWriters; ++w) {
             if (!acknowledged[w].registered) continue;
             std::string name = "r" + std::to_string(run) + "w" + std::to_string(100 + w);
+            someRegistered = name;
             ranking::Query score(file->statement("SELECT score FROM players WHERE name = ?1"));
             score.bind(1, name);
             long long stored = score.nextRow() ? score.integerColumn(0) : -1;
@@ -90,8 +97,9 @@ TEST_F(RankingServerTest, AnsweredWritesFromManyPlayersSurviveKillsAtAnyMoment) 
         }
         EXPECT_EQ(lost, 0) << "run " << run;
     }
+    ASSERT_FALSE(someRegistered.empty()) << "no write was answered before any kill";
     startServer();  // the board is rebuilt from the file the kills left
-    EXPECT_EQ(nameCheck("r0w100").body, "fail");
+    EXPECT_EQ(nameCheck(someRegistered).body, "fail") << someRegistered;
 }
 
 TEST_F(RankingServerTest, ASecondServerOnTheSameDatabaseRefusesToStart) {
