@@ -37,8 +37,7 @@ Reply maintenanceReply(const std::string& message) { return {200, std::string(kM
 }  // namespace
 
 bool RankingService::mayWaitForStore(const Request& request) {
-    std::optional<Exchange> exchange = exchangeAt(request.path);
-    return request.method == "POST" && exchange && exchange != Exchange::LoadRanking;
+    return !(request.method == "POST" && request.path == kLoadRankingPath);
 }
 
 std::string refusalBodyFor(const std::string& path) {

@@ -68,8 +68,9 @@ public:
     // before serving, the router must outlive the service. Null: the scripts alone.
     void setSiteRouter(const SiteRouter* router) { router_ = router; }
 
-    // True for requests that may wait on the store for long (a write waits for its
-    // commit to be synced); the HTTP front runs those off its socket threads.
+    // False only for the list, which a store that reads from memory answers at once;
+    // everything else may wait long (a write for its sync, a page file for the disk),
+    // and the HTTP front runs it off its socket threads.
     static bool mayWaitForStore(const Request& request);
 
 private:
