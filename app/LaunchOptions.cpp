@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <random>
 
 #include "app/Settings.h"
 
@@ -70,6 +71,7 @@ bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out
                 return false;
             }
             out.seed = static_cast<std::uint32_t>(seed);
+            out.seedGiven = true;
         } else if (arg == "--ranking-url") {
             if (!value(text)) return false;
             out.rankingUrl = text;
@@ -104,6 +106,12 @@ std::string findResourceDir(const std::string& given) {
         if (std::filesystem::is_directory(nextToProgram, ec)) return nextToProgram;
     }
     return QUARVO_DEFAULT_RESOURCE_DIR;
+}
+
+std::uint32_t windowedSeed(const LaunchOptions& options) {
+    if (options.seedGiven) return options.seed;
+    std::random_device entropy;
+    return entropy();
 }
 
 void applySettingOverrides(const LaunchOptions& options) {

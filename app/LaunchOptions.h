@@ -21,7 +21,8 @@ struct LaunchOptions {
     bool headless = false;
     engine::Size screen = kDesignSize;
     std::string prefsFile;     // empty: the per-user default
-    std::uint32_t seed = 1;
+    std::uint32_t seed = 1;    // headless runs deal the same blocks every time
+    bool seedGiven = false;    // --seed was on the command line
     std::optional<std::string> rankingUrl;
     std::optional<std::string> moreGamesUrl;
     std::string resourceDir;   // empty: look for the default folder
@@ -41,6 +42,10 @@ bool parseScreenSize(const std::string& text, engine::Size& out);
 // The resource folder to use: the one given, else the build's folder, else
 // "resources" next to the executable.
 std::string findResourceDir(const std::string& given);
+
+// The seed a game in a window starts from: the one given with --seed, else a fresh one,
+// so that each session deals other blocks (headless runs keep `seed` for repeatable scripts).
+std::uint32_t windowedSeed(const LaunchOptions& options);
 
 // Puts the address overrides into the game's settings.
 void applySettingOverrides(const LaunchOptions& options);

@@ -34,7 +34,7 @@ void startWindowedGame(const app::LaunchOptions& options, platform::DesktopWindo
     engine::RuntimeConfig config;
     config.resourceDir = app::findResourceDir(options.resourceDir);
     config.preferencesFile = options.prefsFile;
-    config.randomSeed = options.seed;
+    config.randomSeed = app::windowedSeed(options);
     config.screen = window.drawableSize();
     config.audio = std::make_unique<platform::MixerAudio>();
     config.systemUi = std::make_unique<platform::DesktopSystemUi>(window.window());

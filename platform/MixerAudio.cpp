@@ -17,7 +17,13 @@ constexpr int kMixChannels = 16;
 // device waits out the buffer being played and then two buffers more, so 1024 frames
 // held the end of the game up by about 70 ms; 256 by under 20. A short buffer also
 // lets an effect start sooner after the touch that plays it.
+#ifdef __EMSCRIPTEN__
+// In a browser the mixer is fed from the page's main thread, between frames: a buffer
+// shorter than a busy frame would run dry and crackle, and a page never waits at close.
+constexpr int kDeviceBufferFrames = 2048;
+#else
 constexpr int kDeviceBufferFrames = 256;
+#endif
 }
 
 void MixerAudio::ChunkDeleter::operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }

@@ -46,6 +46,22 @@ TEST(LaunchOptions, DefaultsSuitTheWindowedGame) {
     EXPECT_FALSE(o.rankingUrl.has_value());
 }
 
+TEST(LaunchOptions, AWindowDealsFreshBlocksUnlessASeedIsGiven) {
+    app::LaunchOptions plain;
+    std::string error;
+    ASSERT_TRUE(app::parseLaunchOptions({}, plain, error));
+    // Four fresh 32-bit seeds that all agree would mean the seed is fixed.
+    std::uint32_t first = app::windowedSeed(plain);
+    bool differs = false;
+    for (int i = 0; i < 3; ++i) differs = differs || app::windowedSeed(plain) != first;
+    EXPECT_TRUE(differs);
+
+    app::LaunchOptions seeded;
+    ASSERT_TRUE(app::parseLaunchOptions({"--seed", "1"}, seeded, error));
+    EXPECT_EQ(app::windowedSeed(seeded), 1u);
+    EXPECT_EQ(app::windowedSeed(seeded), 1u);
+}
+
 TEST(LaunchOptions, RejectsBadArgumentsWithAMessage) {
     struct Case {
         Args args;
