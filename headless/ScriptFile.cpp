@@ -8,17 +8,10 @@
 #include <cstring>
 #include <istream>
 
+#include "engine/file_kind.h"
+
 namespace headless {
 namespace {
-
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
 
 std::string tooLarge() { return "it is larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB"; }
 
@@ -46,7 +39,7 @@ bool readRegular(int fd, std::string& text, std::string& problem) {
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        problem = std::string("it is ") + kindOf(info.st_mode) + ", not a script file";
+        problem = std::string("it is ") + engine::fileKindName(info.st_mode) + ", not a script file";
         return false;
     }
     if (static_cast<unsigned long long>(info.st_size) > kMaxScriptBytes) {

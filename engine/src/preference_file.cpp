@@ -3,6 +3,8 @@
 // damage the system or hang the game.
 #include "preference_file.h"
 
+#include "engine/file_kind.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,15 +18,6 @@
 
 namespace engine::preffile {
 namespace {
-
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
 
 std::string asideName(const std::string& path, const char* suffix, int n) {
     std::string name = path + suffix;
@@ -91,10 +84,10 @@ std::string notAFileReason(const std::string& path) {
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) return {};  // nothing there yet, or the store says why later
     if (S_ISREG(info.st_mode)) return {};
-    if (!S_ISLNK(info.st_mode)) return std::string("is ") + kindOf(info.st_mode);
+    if (!S_ISLNK(info.st_mode)) return std::string("is ") + fileKindName(info.st_mode);
     if (::stat(path.c_str(), &info) != 0) return "is a symbolic link to nothing";
     if (S_ISREG(info.st_mode)) return {};
-    return std::string("is a symbolic link to ") + kindOf(info.st_mode);
+    return std::string("is a symbolic link to ") + fileKindName(info.st_mode);
 }
 
 std::string resolvedPath(const std::string& path) {
@@ -114,7 +107,7 @@ FileState readRegularFile(const std::string& path, std::string& text, std::strin
         return FileState::Bad;
     }
     if (!S_ISREG(info.st_mode)) {
-        problem = std::string("it is ") + kindOf(info.st_mode);
+        problem = std::string("it is ") + fileKindName(info.st_mode);
         return FileState::NotAFile;
     }
     // O_NONBLOCK: should a FIFO have taken the file's place since the look, opening it
