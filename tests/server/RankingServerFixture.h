@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -39,6 +40,10 @@ inline void PrintTo(StoreKind kind, std::ostream* out) { *out << storeName(kind)
 class RankingServerTest : public ::testing::TestWithParam<StoreKind> {
 protected:
     void SetUp() override {
+        // The HTTP client library writes with plain send(): a request sent to a server
+        // that has just refused and closed the connection (the connection cap) would
+        // end the whole test program with SIGPIPE instead of failing that request.
+        std::signal(SIGPIPE, SIG_IGN);
         static int counter = 0;
         dir_ = std::filesystem::temp_directory_path() /
                ("quarvo-server-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
