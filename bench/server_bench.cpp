@@ -15,15 +15,16 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ClientRounds.h"
 #include "server/RankingServer.h"
 
 namespace {
 
-constexpr int kClients = 16;
-constexpr int kRequestsPerClient = 100;  // per round
-constexpr int kPlayers = 200;            // registered before measuring
+using bench::BenchRequest;
+using bench::kClients;
+using bench::Workload;
 
-using Clock = std::chrono::steady_clock;
+constexpr int kPlayers = 200;  // registered before measuring
 
 std::string playerName(int index) { return "bench" + std::to_string(1000 + index); }
 
@@ -71,76 +72,14 @@ private:
     std::thread serving_;
 };
 
-struct BenchRequest {
-    const char* path;
-    std::string body;
-};
-// What request number `n` of client `client` sends.
-using Workload = BenchRequest (*)(int client, long long n);
-
-// Latencies of every request of a benchmark, gathered from all clients.
-class LatencyLog {
-public:
-    void add(const std::vector<double>& milliseconds) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        all_.insert(all_.end(), milliseconds.begin(), milliseconds.end());
-    }
-    double percentile(double fraction) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (all_.empty()) return 0.0;
-        std::size_t index = static_cast<std::size_t>(fraction * static_cast<double>(all_.size() - 1));
-        std::nth_element(all_.begin(), all_.begin() + static_cast<std::ptrdiff_t>(index), all_.end());
-        return all_[index];
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<double> all_;
-};
-
-// One round: every client sends its requests, over one kept-alive connection or, as
-// the game does, a new connection per request.
-long long runRound(int port, Workload workload, bool keepAlive, long long round, LatencyLog& latencies,
-                   std::atomic<long long>& failures) {
-    std::vector<std::thread> clients;
-    for (int c = 0; c < kClients; ++c) {
-        clients.emplace_back([&, c] {
-            httplib::Client client("127.0.0.1", port);
-            client.set_keep_alive(keepAlive);
-            client.set_tcp_nodelay(true);
-            std::vector<double> own;
-            own.reserve(kRequestsPerClient);
-            for (int r = 0; r < kRequestsPerClient; ++r) {
-                long long n = round * kRequestsPerClient + r;
-                BenchRequest request = workload(c, n);
-                auto started = Clock::now();
-                auto result = client.Post(request.path, request.body, "application/x-www-form-urlencoded");
-                own.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
-                if (!result || result->status != 200) ++failures;
-            }
-            latencies.add(own);
-        });
-    }
-    for (auto& client : clients) client.join();
-    return static_cast<long long>(kClients) * kRequestsPerClient;
-}
-
 void runWorkload(benchmark::State& state, Workload workload) {
     BenchServer server;
     if (!server.ok()) {
         state.SkipWithError("the ranking server did not start");
         return;
     }
-    LatencyLog latencies;
-    std::atomic<long long> failures{0};
-    long long requests = 0;
     long long round = 0;
-    bool keepAlive = state.range(0) != 0;
-    for (auto _ : state) requests += runRound(server.port(), workload, keepAlive, round++, latencies, failures);
-    state.counters["requests_per_s"] = benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kIsRate);
-    state.counters["p50_ms"] = latencies.percentile(0.50);
-    state.counters["p99_ms"] = latencies.percentile(0.99);
-    state.counters["failed"] = static_cast<double>(failures.load());
+    bench::measureRounds(state, [&server](int) { return server.port(); }, workload, round);
 }
 
 // Every upload raises the player's best: each one is a durable commit.

@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "ClientRounds.h"
 #include "server/RankingServer.h"
 #include "server/RedisConnection.h"
 
@@ -30,8 +31,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kClients = 16;
-constexpr int kRequestsPerClient = 100;  // per round
+using bench::BenchRequest;
+using bench::kClients;
+using bench::Workload;
+
 constexpr int kBoardSize = 1'000'000;   // players on the board before measuring
 constexpr int kPrefillChunk = 50'000;   // players per pre-fill script
 
@@ -197,58 +200,6 @@ private:
     std::vector<std::thread> serving_;
 };
 
-struct BenchRequest {
-    const char* path;
-    std::string body;
-};
-using Workload = BenchRequest (*)(int client, long long n);
-
-class LatencyLog {
-public:
-    void add(const std::vector<double>& milliseconds) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        all_.insert(all_.end(), milliseconds.begin(), milliseconds.end());
-    }
-    double percentile(double fraction) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (all_.empty()) return 0.0;
-        std::size_t index = static_cast<std::size_t>(fraction * static_cast<double>(all_.size() - 1));
-        std::nth_element(all_.begin(), all_.begin() + static_cast<std::ptrdiff_t>(index), all_.end());
-        return all_[index];
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<double> all_;
-};
-
-// One round: every client sends its requests to its server (clients are spread over
-// the servers), over one kept-alive connection or a new connection per request.
-long long runRound(const BenchServers& servers, Workload workload, bool keepAlive, long long round,
-                   LatencyLog& latencies, std::atomic<long long>& failures) {
-    std::vector<std::thread> clients;
-    for (int c = 0; c < kClients; ++c) {
-        clients.emplace_back([&, c] {
-            httplib::Client client("127.0.0.1", servers.port(c));
-            client.set_keep_alive(keepAlive);
-            client.set_tcp_nodelay(true);
-            std::vector<double> own;
-            own.reserve(kRequestsPerClient);
-            for (int r = 0; r < kRequestsPerClient; ++r) {
-                long long n = round * kRequestsPerClient + r;
-                BenchRequest request = workload(c, n);
-                auto started = Clock::now();
-                auto result = client.Post(request.path, request.body, "application/x-www-form-urlencoded");
-                own.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
-                if (!result || result->status != 200) ++failures;
-            }
-            latencies.add(own);
-        });
-    }
-    for (auto& client : clients) client.join();
-    return static_cast<long long>(kClients) * kRequestsPerClient;
-}
-
 void runWorkload(benchmark::State& state, Workload workload) {
     std::string error;
     BenchRedis* redis = sharedRedis(error);
@@ -261,16 +212,8 @@ void runWorkload(benchmark::State& state, Workload workload) {
         state.SkipWithError(("a ranking server did not start: " + servers.error()).c_str());
         return;
     }
-    LatencyLog latencies;
-    std::atomic<long long> failures{0};
-    long long requests = 0;
     static long long round = 0;  // across benchmarks too, so raising scores keep rising
-    bool keepAlive = state.range(0) != 0;
-    for (auto _ : state) requests += runRound(servers, workload, keepAlive, round++, latencies, failures);
-    state.counters["requests_per_s"] = benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kIsRate);
-    state.counters["p50_ms"] = latencies.percentile(0.50);
-    state.counters["p99_ms"] = latencies.percentile(0.99);
-    state.counters["failed"] = static_cast<double>(failures.load());
+    bench::measureRounds(state, [&servers](int client) { return servers.port(client); }, workload, round);
 }
 
 // Client c plays as a player spread over the whole board.
