@@ -12,6 +12,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -20,13 +21,15 @@ extern char** environ;
 
 class ServerProcess {
 public:
-    ServerProcess() = default;
+    explicit ServerProcess(std::string binary = std::string(QUARVO_BINARY_DIR) + "/server/quarvo_server")
+        : binary_(std::move(binary)) {}
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
     ~ServerProcess() { stop(SIGKILL); }
 
     // Starts the server with these arguments (plus --port 0 and --address 127.0.0.1)
-    // and waits for its "listening on" line; false when it did not come up.
+    // and waits for its "listening on" line; false when it did not come up. Its stderr
+    // goes to `logFile`, or stays ours when that is empty.
     bool start(std::vector<std::string> arguments, const std::string& logFile) {
         stop(SIGKILL);
         int output[2];
@@ -35,15 +38,17 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, output[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (!logFile.empty()) {
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                             0644);
+        }
 
-        std::string binary = std::string(QUARVO_BINARY_DIR) + "/server/quarvo_server";
-        arguments.insert(arguments.begin(), {binary, "--address", "127.0.0.1", "--port", "0"});
+        arguments.insert(arguments.begin(), {binary_, "--address", "127.0.0.1", "--port", "0"});
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
         pid_t pid = -1;
-        int rc = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+        int rc = posix_spawn(&pid, binary_.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(output[1]);
         if (rc != 0) {
@@ -76,6 +81,7 @@ public:
     }
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
 
     httplib::Client client() const {
         httplib::Client client("127.0.0.1", port_);
@@ -85,10 +91,11 @@ public:
     }
 
 private:
-    // Reads the child's first line, "listening on 127.0.0.1:PORT", within a bounded wait.
+    // Reads the child's first line, "listening on 127.0.0.1:PORT", within a bounded wait
+    // (30 s: a server loading a board of millions takes seconds).
     static int readPort(int fd) {
         std::string line;
-        for (int attempt = 0; attempt < 200 && line.find('\n') == std::string::npos; ++attempt) {
+        for (int attempt = 0; attempt < 600 && line.find('\n') == std::string::npos; ++attempt) {
             pollfd ready{fd, POLLIN, 0};
             if (::poll(&ready, 1, 50) <= 0) continue;
             char buffer[128];
@@ -101,6 +108,7 @@ private:
         return std::atoi(line.c_str() + colon + 1);
     }
 
+    std::string binary_;
     pid_t pid_ = -1;
     int port_ = -1;
 };
