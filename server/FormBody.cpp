@@ -1,37 +1,16 @@
 #include "server/FormBody.h"
 
+#include <algorithm>
+
+#include "server/PercentDecoding.h"
+
 namespace ranking {
 
-namespace {
-
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
-
 std::optional<std::string> decodeFormText(std::string_view text) {
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            decoded.push_back(' ');
-        } else if (c == '%') {
-            if (i + 2 >= text.size()) return std::nullopt;  // "%" needs two digits after it
-            int high = hexDigitValue(text[i + 1]);
-            int low = hexDigitValue(text[i + 2]);
-            if (high < 0 || low < 0) return std::nullopt;
-            decoded.push_back(static_cast<char>(high * 16 + low));
-            i += 2;
-        } else {
-            decoded.push_back(c);
-        }
-    }
-    return decoded;
+    // A blank is sent as "+"; an escaped plus ("%2B") decodes to a plus after this.
+    std::string blanks(text);
+    std::replace(blanks.begin(), blanks.end(), '+', ' ');
+    return percentDecoded(blanks, BrokenEscape::Refuse);
 }
 
 std::optional<FormFields> parseFormBody(std::string_view body) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "server/PercentDecoding.h"
 #include "server/RequestLog.h"
 
 namespace ranking {
@@ -33,32 +34,10 @@ constexpr std::chrono::milliseconds kDrainTime{1000};
 
 constexpr const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The path of a request target, without the query, with %XX escapes decoded (a broken
 // escape stays as it was sent).
 std::string pathOf(std::string_view target) {
-    target = target.substr(0, target.find('?'));
-    std::string path;
-    path.reserve(target.size());
-    for (std::size_t i = 0; i < target.size(); ++i) {
-        if (target[i] == '%' && i + 2 < target.size()) {
-            int high = hexValue(target[i + 1]);
-            int low = hexValue(target[i + 2]);
-            if (high >= 0 && low >= 0) {
-                path.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        path.push_back(target[i]);
-    }
-    return path;
+    return *percentDecoded(target.substr(0, target.find('?')), BrokenEscape::Keep);
 }
 
 bool isHttpError(const error_code& error) {

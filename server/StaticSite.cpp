@@ -9,35 +9,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "server/PercentDecoding.h"
+
 namespace ranking {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "%2e" -> "."; nothing for a broken escape.
-std::optional<std::string> percentDecoded(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        int high = hexValue(text[i + 1]);
-        int low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
-    return out;
-}
 
 SitePath refused(SitePathProblem problem) { return {problem, {}}; }
 
@@ -76,7 +52,7 @@ std::optional<std::string> readRegularFile(const std::string& path, std::size_t 
 
 SitePath siteRelativePath(const std::string& requestPath) {
     std::string raw = requestPath.substr(0, requestPath.find_first_of("?#"));
-    std::optional<std::string> path = percentDecoded(raw);
+    std::optional<std::string> path = percentDecoded(raw, BrokenEscape::Refuse);
     if (!path || path->empty() || (*path)[0] != '/') return refused(SitePathProblem::BadRequest);
     if (path->find('\0') != std::string::npos || path->find('\\') != std::string::npos)
         return refused(SitePathProblem::BadRequest);
