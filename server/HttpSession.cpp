@@ -7,9 +7,6 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include <algorithm>
-#include <cctype>
-
 #include "server/PercentDecoding.h"
 #include "server/RequestLog.h"
 
@@ -42,10 +39,6 @@ std::string pathOf(std::string_view target) {
 
 bool isHttpError(const error_code& error) {
     return error.category() == make_error_code(http::error::bad_method).category();
-}
-
-bool namesAllow(const std::pair<std::string, std::string>& header) {
-    return boost::beast::iequals(header.first, "Allow");
 }
 
 }  // namespace
@@ -151,9 +144,6 @@ void HttpSession::onHandled(Reply reply, double milliseconds) {
     response.version(exchange_.version);
     response.result(static_cast<unsigned>(status));
     response.set(http::field::content_type, reply.contentType);
-    if (status == 405 && std::none_of(reply.headers.begin(), reply.headers.end(), namesAllow)) {
-        response.set(http::field::allow, "POST");
-    }
     for (const auto& [name, value] : reply.headers) response.insert(name, value);
     response.keep_alive(exchange_.keepAlive);
     response.body() = std::move(reply.body);

@@ -77,7 +77,9 @@ Reply RankingService::handleRequest(const Request& request) const {
 Reply RankingService::handleScript(const Request& request) const {
     std::optional<Exchange> exchange = exchangeAt(request.path);
     if (!exchange) return {404, "not found"};
-    if (request.method != "POST") return {405, "method not allowed"};
+    if (request.method != "POST") {
+        return {405, "method not allowed", "text/plain; charset=utf-8", {{"Allow", "POST"}}};
+    }
 
     // From here on the request is a well-formed one to a script: whatever its form
     // holds, the reply is a 200 whose body the game reads ("fail", "refused", "0"), so a
