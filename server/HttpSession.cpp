@@ -138,18 +138,8 @@ void HttpSession::handle() {
 }
 
 void HttpSession::onHandled(Reply reply, double milliseconds) {
-    int status = reply.status >= 100 && reply.status <= 999 ? reply.status : 500;
-    response_ = std::make_unique<Response>();
-    Response& response = *response_;
-    response.version(exchange_.version);
-    response.result(static_cast<unsigned>(status));
-    response.set(http::field::content_type, reply.contentType);
-    for (const auto& [name, value] : reply.headers) response.insert(name, value);
-    response.keep_alive(exchange_.keepAlive);
-    response.body() = std::move(reply.body);
-    response.prepare_payload();
-    if (shared_.log) shared_.log(requestLogLine(exchange_.method, exchange_.path, status, milliseconds));
-    writeResponse(!exchange_.keepAlive);
+    if (reply.status < 100 || reply.status > 999) reply.status = 500;
+    respond(std::move(reply), exchange_.keepAlive, milliseconds);
 }
 
 // A request the HTTP layer could not read whole: answered when there is something to
@@ -167,16 +157,22 @@ void HttpSession::refuseRead(error_code error) {
 void HttpSession::refuse(int status) {
     exchange_ = exchangeFromParser();
     parser_.reset();
+    respond({status, refusalBodyFor(exchange_.path)}, false, 0.0);
+}
+
+// Writes the reply to the request in exchange_ and logs it.
+void HttpSession::respond(Reply reply, bool keepAlive, double milliseconds) {
     response_ = std::make_unique<Response>();
     Response& response = *response_;
     response.version(exchange_.version);
-    response.result(static_cast<unsigned>(status));
-    response.set(http::field::content_type, "text/plain; charset=utf-8");
-    response.keep_alive(false);
-    response.body() = refusalBodyFor(exchange_.path);
+    response.result(static_cast<unsigned>(reply.status));
+    response.set(http::field::content_type, reply.contentType);
+    for (const auto& [name, value] : reply.headers) response.insert(name, value);
+    response.keep_alive(keepAlive);
+    response.body() = std::move(reply.body);
     response.prepare_payload();
-    if (shared_.log) shared_.log(requestLogLine(exchange_.method, exchange_.path, status, 0.0));
-    writeResponse(true);
+    if (shared_.log) shared_.log(requestLogLine(exchange_.method, exchange_.path, reply.status, milliseconds));
+    writeResponse(!keepAlive);
 }
 
 void HttpSession::writeResponse(bool closeAfter) {

@@ -72,6 +72,7 @@ private:
     void onHandled(Reply reply, double milliseconds);
     void refuseRead(boost::beast::error_code error);
     void refuse(int status);
+    void respond(Reply reply, bool keepAlive, double milliseconds);
     void writeResponse(bool closeAfter);
     void drainThenClose();
     void close();
