@@ -343,13 +343,38 @@ TEST_F(Exchanges, TypedNameGoesIntoTheNameCheckByteForByte) {
 
 // --- failures and late replies --------------------------------------------------------
 
+// A failed exchange as the player meets it: a registered player's visit uploads at once,
+// anyone else types a name and taps OK; the failure then shows as one message box with the
+// client's error, logs it, and leaves the screen unlocked.
+class FailedExchange : public RankingFixture {
+protected:
+    void visit(bool registered) {
+        if (registered) rememberRegistration("kim", 3);
+        openRanking();
+        if (!registered) {
+            typeName("hero");
+            tapOk();
+        }
+    }
+    // Fatal inside: call through ASSERT_NO_FATAL_FAILURE.
+    void expectFailureShown(const std::string& error, const char* failureLine) {
+        ASSERT_EQ(ui().messageBoxes().size(), 1u);
+        EXPECT_EQ(ui().messageBoxes()[0].title, "Quarvo");
+        EXPECT_EQ(ui().messageBoxes()[0].message, error);
+        EXPECT_TRUE(logged(failureLine));
+        EXPECT_TRUE(logged("error buffer: " + error));
+        EXPECT_TRUE(loadingHidden());
+        EXPECT_FALSE(ranking()->requestPending);
+    }
+};
+
 struct RefusedCase {
     const char* label;
     bool registered;
     const char* failureLine;
 };
 
-class RefusedConnection : public RankingFixture, public ::testing::WithParamInterface<RefusedCase> {};
+class RefusedConnection : public FailedExchange, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedConnection, ShowsTheClientsErrorAndHidesTheOverlay) {
     const RefusedCase& c = GetParam();
@@ -358,25 +383,14 @@ TEST_P(RefusedConnection, ShowsTheClientsErrorAndHidesTheOverlay) {
         ScriptedRankingServer gone;
         gameSettings().rankingBaseUrl = gone.baseUrl();
     }
-    if (c.registered) rememberRegistration("kim", 3);
-    openRanking();
-    if (!c.registered) {
-        typeName("hero");
-        tapOk();
-    }
+    visit(c.registered);
     ASSERT_TRUE(settle());
 
     const auto& history = engine::httpClient().history();
     ASSERT_EQ(history.size(), 1u);
     const std::string& error = history[0].response.errorText;
     EXPECT_FALSE(error.empty());
-    ASSERT_EQ(ui().messageBoxes().size(), 1u);
-    EXPECT_EQ(ui().messageBoxes()[0].title, "Quarvo");
-    EXPECT_EQ(ui().messageBoxes()[0].message, error);
-    EXPECT_TRUE(logged(c.failureLine));
-    EXPECT_TRUE(logged("error buffer: " + error));
-    EXPECT_TRUE(loadingHidden());
-    EXPECT_FALSE(ranking()->requestPending);
+    ASSERT_NO_FATAL_FAILURE(expectFailureShown(error, c.failureLine));
     if (!c.registered) {
         // The player may try again.
         tapOk();
@@ -400,7 +414,7 @@ struct ErrorPageCase {
     const char* failureLine;
 };
 
-class ErrorPageReplies : public RankingFixture, public ::testing::WithParamInterface<ErrorPageCase> {};
+class ErrorPageReplies : public FailedExchange, public ::testing::WithParamInterface<ErrorPageCase> {};
 
 TEST_P(ErrorPageReplies, AreFailuresNamingTheStatus) {
     const ErrorPageCase& c = GetParam();
@@ -410,23 +424,12 @@ TEST_P(ErrorPageReplies, AreFailuresNamingTheStatus) {
     server().reply(kLoadScript, "kim 3\n1");
     server().reply(c.script, page);
     server().replyStatus(c.script, 501);
-    if (c.registered) rememberRegistration("kim", 3);
-    openRanking();
-    if (!c.registered) {
-        typeName("hero");
-        tapOk();
-    }
+    visit(c.registered);
     ASSERT_TRUE(settle());
 
     const std::string error = "HTTP 501 Not Implemented from " + server().baseUrl().substr(std::string("http://").size());
     EXPECT_EQ(engine::httpClient().history().size(), c.requests);
-    ASSERT_EQ(ui().messageBoxes().size(), 1u);
-    EXPECT_EQ(ui().messageBoxes()[0].title, "Quarvo");
-    EXPECT_EQ(ui().messageBoxes()[0].message, error);
-    EXPECT_TRUE(logged(c.failureLine));
-    EXPECT_TRUE(logged("error buffer: " + error));
-    EXPECT_TRUE(loadingHidden());
-    EXPECT_FALSE(ranking()->requestPending);
+    ASSERT_NO_FATAL_FAILURE(expectFailureShown(error, c.failureLine));
     if (c.registered) {
         EXPECT_EQ(ranking()->nameLabels[1]->opacity(), 0);
         EXPECT_EQ(ranking()->nameLabels[1]->text(), "");
