@@ -1,55 +1,22 @@
 // The headless game driven by scripts in-process: touches land at the design point a
 // player's finger would, on a phone-sized and a full-HD screen, and the dump shows the
 // running scene, its layer's fields and the nodes they name.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <functional>
 
-#include <nlohmann/json.hpp>
-
+#include "HeadlessFixture.h"
 #include "app/AddSubLayer001.h"
-#include "engine/engine.h"
-#include "headless/HeadlessMode.h"
-#include "headless/ScriptRunner.h"
 #include "platform/ViewFit.h"
 #include "title/FirstScene.h"
 
 namespace platformtest {
 namespace {
 
-class HeadlessGameTest : public ::testing::Test {
+class HeadlessGameTest : public HeadlessFixture {
 protected:
-    void SetUp() override {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quarvo-headless-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-        engine::setLogMuted(true);
-    }
-    void TearDown() override {
-        if (engine::runtimeStarted()) headless::stopHeadlessGame();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
     void start(engine::Size screen) {
         app::LaunchOptions options;
-        options.headless = true;
         options.screen = screen;
-        options.prefsFile = (dir_ / "prefs.json").string();
-        options.resourceDir = QUARVO_TEST_RESOURCE_DIR;
-        headless::startHeadlessGame(options);
-    }
-
-    // Runs script text; fails the test on a bad line.
-    void play(const std::string& script) {
-        std::vector<headless::ScriptCommand> commands;
-        headless::ScriptError err;
-        ASSERT_TRUE(headless::parseScript(script, commands, err)) << err.line << ": " << err.message;
-        ASSERT_TRUE(runner_.run(commands, err)) << err.line << ": " << err.message;
+        HeadlessFixture::start(options);
     }
 
     template <class T>
@@ -69,16 +36,6 @@ protected:
     }
 
     static std::string at(engine::Point p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
-
-    nlohmann::json dump(const std::string& name) {
-        std::string file = (dir_ / name).string();
-        play("dump " + file + "\n");
-        std::ifstream in(file);
-        return nlohmann::json::parse(in, nullptr, false);
-    }
-
-    std::filesystem::path dir_;
-    headless::ScriptRunner runner_;
 };
 
 TEST_F(HeadlessGameTest, ScriptedTouchesReachTheLayerWhereTheFingerIs) {

@@ -1,59 +1,21 @@
 // The headless script's `key NAME` and `text STRING` lines reach the game as a physical
 // keyboard's keys and typed text do: a whole visit played by keys, from the title's
 // Return to the name entry's typing, read back from the dump.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
-#include <nlohmann/json.hpp>
-
-#include "engine/engine.h"
-#include "headless/HeadlessMode.h"
-#include "headless/ScriptRunner.h"
+#include "HeadlessFixture.h"
 #include "title/FirstScene.h"
 
 namespace {
 
-class HeadlessKeys : public ::testing::Test {
+class HeadlessKeys : public HeadlessFixture {
 protected:
     void SetUp() override {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quarvo-headless-keys-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-        engine::setLogMuted(true);
+        HeadlessFixture::SetUp();
         app::LaunchOptions options;
-        options.headless = true;
         options.screen = {640, 1136};
-        options.prefsFile = (dir_ / "prefs.json").string();
-        options.resourceDir = QUARVO_TEST_RESOURCE_DIR;
         // Nobody listens there: the name check fails at once, which is all this needs.
         options.rankingUrl = "http://127.0.0.1:9";
-        headless::startHeadlessGame(options);
+        start(options);
     }
-    void TearDown() override {
-        if (engine::runtimeStarted()) headless::stopHeadlessGame();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    void play(const std::string& script) {
-        std::vector<headless::ScriptCommand> commands;
-        headless::ScriptError err;
-        ASSERT_TRUE(headless::parseScript(script, commands, err)) << err.line << ": " << err.message;
-        ASSERT_TRUE(runner_.run(commands, err)) << err.line << ": " << err.message;
-    }
-    nlohmann::json dump() {
-        const std::string file = (dir_ / "state.json").string();
-        play("dump " + file + "\n");
-        std::ifstream in(file);
-        return nlohmann::json::parse(in, nullptr, false);
-    }
-
-    std::filesystem::path dir_;
-    headless::ScriptRunner runner_;
 };
 
 TEST_F(HeadlessKeys, AGameIsPlayedByKeys) {

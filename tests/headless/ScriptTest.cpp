@@ -11,6 +11,7 @@
 #include <functional>
 #include <sstream>
 
+#include "HeadlessFixture.h"
 #include "headless/HeadlessMode.h"
 #include "engine/log.h"
 #include "headless/Script.h"
@@ -178,24 +179,6 @@ TEST(HeadlessRun, ABadScriptLineExitsWithCodeTwoAndNamesTheLine) {
 }
 
 }  // namespace
-// A folder of the test's own, removed at the end.
-class ScratchFolder : public ::testing::Test {
-protected:
-    void SetUp() override {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quarvo-script-file-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-        engine::setLogMuted(true);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::string path(const char* name) const { return (dir_ / name).string(); }
-    std::filesystem::path dir_;
-};
-
 // Something given as --script, made in the test's folder; the path it is at.
 struct OddScript {
     const char* name;
