@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/LaunchOptions.h"
+#include "app/Settings.h"
 #include "engine/engine.h"
 #include "headless/HeadlessMode.h"
 #include "headless/Script.h"
@@ -39,17 +40,23 @@ protected:
 
 class HeadlessFixture : public ScratchFolder {
 protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        savedSettings_ = gameSettings();
+    }
     void TearDown() override {
         if (engine::runtimeStarted()) headless::stopHeadlessGame();
+        gameSettings() = savedSettings_;
         ScratchFolder::TearDown();
     }
 
-    // Starts the game as the program does with --headless and these options, with the
-    // test's own preference file and the test resources.
+    // Starts the game as the program does with --headless and these options (the address
+    // overrides included), with the test's own preference file and the test resources.
     void start(app::LaunchOptions options) {
         options.headless = true;
         options.prefsFile = path("prefs.json");
         options.resourceDir = QUARVO_TEST_RESOURCE_DIR;
+        app::applySettingOverrides(options);
         headless::startHeadlessGame(options);
     }
 
@@ -70,4 +77,7 @@ protected:
     }
 
     headless::ScriptRunner runner_;
+
+private:
+    GameSettings savedSettings_;
 };
