@@ -1,6 +1,7 @@
 // The player's two moves: the drop-bar fall of the waiting block and the lift-and-place
 // of a lane's top block, with their timing, targets and looks.
 #include "BoardHarness.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -62,11 +63,8 @@ TEST_P(Falls, TheWaitingBlockFallsToItsCellAtElevenHundredUnitsASecond) {
     EXPECT_EQ(board->gameOver, c.endsGame);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lanes, Falls, ::testing::ValuesIn(kFalls), [](const auto& info) {
-    std::string n = info.param.name;
-    for (auto& ch : n) if (ch == ' ') ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Lanes, Falls, ::testing::ValuesIn(kFalls),
+                         [](const auto& info) { return caseName(info.param.name); });
 
 TEST_F(BlockMoves, DropLaneCyclesAndTheRefillLandsOnTheJustEmptiedHeader) {
     placeBoard({{}, {}, {}}, {1, 2, 1}, 1);
@@ -154,11 +152,8 @@ TEST_P(Jumps, AJumpToAnEmptyLaneLandsOnItsBottomCellInTime) {
     EXPECT_FLOAT_EQ(blockScale(moving), 1.2f) << "the lift's growth does not survive the jump";
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, Jumps, ::testing::ValuesIn(kJumps), [](const auto& info) {
-    std::string n = info.param.name;
-    for (auto& ch : n) if (ch == ' ') ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Speeds, Jumps, ::testing::ValuesIn(kJumps),
+                         [](const auto& info) { return caseName(info.param.name); });
 
 TEST_F(BlockMoves, TappingTheDropBarWhileLiftedCancelsTheLiftAndDrops) {
     placeBoard({{1}, {1, 2}, {}}, {3, 3, 3}, 3);

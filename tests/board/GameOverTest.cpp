@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BoardHarness.h"
+#include "support/TestNames.h"
 #include "board/AdmobWrapper.h"
 #include "state/PreferenceKeys.h"
 
@@ -169,11 +170,8 @@ TEST_P(BestScores, AreSavedWhenTheScoreReachesTheBestAndShownFromTheNextGameOn) 
     EXPECT_EQ(board->bestLabel->text(), bestText(c.savedBest));
 }
 
-INSTANTIATE_TEST_SUITE_P(Bests, BestScores, ::testing::ValuesIn(kBests), [](const auto& info) {
-    std::string n = info.param.name;
-    for (auto& ch : n) if (ch == ' ') ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Bests, BestScores, ::testing::ValuesIn(kBests),
+                         [](const auto& info) { return caseName(info.param.name); });
 
 // A best score saved in a form this game never writes (a hand-edited or foreign file).
 struct OddBest {
@@ -229,11 +227,8 @@ TEST_P(OddBestScores, AreReadAsTheNumberOrKeptAsideBeforeAGameOverReplacesThem) 
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Saved, OddBestScores, ::testing::ValuesIn(kOddBests), [](const auto& info) {
-    std::string n = info.param.name;
-    for (auto& ch : n) if (ch == ' ') ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Saved, OddBestScores, ::testing::ValuesIn(kOddBests),
+                         [](const auto& info) { return caseName(info.param.name); });
 
 TEST_F(GameOverFlow, AnotherGameOnTheSameSaveKeepsItsHigherBestAndItsName) {
     launchApp();

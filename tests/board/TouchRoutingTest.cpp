@@ -1,6 +1,7 @@
 // How touches reach the board: one finger at a time owns it, a busy or finished board
 // still lets restart and home work, and the back key leaves for the title.
 #include "BoardHarness.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -58,11 +59,8 @@ TEST_P(SecondFinger, IsRefusedForItsWholeLife) {
     EXPECT_TRUE(audioCalls().calls().empty()) << "nothing reacted, nothing sounded";
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, SecondFinger, ::testing::ValuesIn(kSecondFingers), [](const auto& info) {
-    std::string n = info.param.name;
-    for (auto& ch : n) if (ch == ' ') ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Targets, SecondFinger, ::testing::ValuesIn(kSecondFingers),
+                         [](const auto& info) { return caseName(info.param.name); });
 
 struct BusyButtonCase {
     const char* name;
