@@ -30,38 +30,50 @@ bool refuse(std::string& error, const std::string& reason) {
     return false;
 }
 
+// The settings that are a whole number within a range.
+struct NumberOption {
+    const char* name;
+    int ServerOptions::*field;
+    int low;
+    int high;
+    const char* what;  // for the refusal: "--port needs a number from 0 to 65535"
+};
+
+constexpr NumberOption kNumberOptions[] = {
+    {"--port", &ServerOptions::port, 0, 65535, "a number"},
+    {"--threads", &ServerOptions::threads, 1, kMaxThreads, "a number"},
+    {"--handler-threads", &ServerOptions::handlerThreads, 0, kMaxHandlerThreads, "a number"},
+    {"--max-connections", &ServerOptions::maxConnections, 1, kMaxConnections, "a number"},
+    {"--idle-timeout", &ServerOptions::idleTimeoutSeconds, 1, kMaxTimeoutSeconds, "a number of seconds"},
+    {"--request-timeout", &ServerOptions::requestTimeoutSeconds, 1, kMaxTimeoutSeconds, "a number of seconds"},
+};
+
+const NumberOption* numberOption(const std::string& name) {
+    for (const NumberOption& option : kNumberOptions) {
+        if (name == option.name) return &option;
+    }
+    return nullptr;
+}
+
+bool applyNumber(ServerOptions& options, const NumberOption& option, const std::string& value, std::string& error) {
+    auto number = parseWholeNumber(value, option.low, option.high);
+    if (!number) {
+        return refuse(error, std::string(option.name) + " needs " + option.what + " from " +
+                                 std::to_string(option.low) + " to " + std::to_string(option.high));
+    }
+    options.*option.field = *number;
+    return true;
+}
+
 // Applies one "--name value" setting; false with `error` set when it is wrong.
 bool applyValue(ServerOptions& options, const std::string& name, const std::string& value, std::string& error) {
+    if (const NumberOption* number = numberOption(name)) return applyNumber(options, *number, value, error);
     if (name == "--address") {
         options.address = value;
-    } else if (name == "--port") {
-        auto port = parseWholeNumber(value, 0, 65535);
-        if (!port) return refuse(error, "--port needs a number from 0 to 65535");
-        options.port = *port;
     } else if (name == "--database") {
         options.database = value;
     } else if (name == "--store") {
         options.store = value;
-    } else if (name == "--threads") {
-        auto threads = parseWholeNumber(value, 1, kMaxThreads);
-        if (!threads) return refuse(error, "--threads needs a number from 1 to 256");
-        options.threads = *threads;
-    } else if (name == "--handler-threads") {
-        auto threads = parseWholeNumber(value, 0, kMaxHandlerThreads);
-        if (!threads) return refuse(error, "--handler-threads needs a number from 0 to 1024");
-        options.handlerThreads = *threads;
-    } else if (name == "--max-connections") {
-        auto connections = parseWholeNumber(value, 1, kMaxConnections);
-        if (!connections) return refuse(error, "--max-connections needs a number from 1 to 1000000");
-        options.maxConnections = *connections;
-    } else if (name == "--idle-timeout") {
-        auto seconds = parseWholeNumber(value, 1, kMaxTimeoutSeconds);
-        if (!seconds) return refuse(error, "--idle-timeout needs a number of seconds from 1 to 3600");
-        options.idleTimeoutSeconds = *seconds;
-    } else if (name == "--request-timeout") {
-        auto seconds = parseWholeNumber(value, 1, kMaxTimeoutSeconds);
-        if (!seconds) return refuse(error, "--request-timeout needs a number of seconds from 1 to 3600");
-        options.requestTimeoutSeconds = *seconds;
     } else if (name == "--maintenance-message") {
         options.maintenance.message = value;
     } else if (name == "--maintenance-file") {
@@ -80,9 +92,9 @@ bool applyValue(ServerOptions& options, const std::string& name, const std::stri
 }
 
 bool takesValue(const std::string& name) {
-    for (const char* option : {"--address", "--port", "--database", "--store", "--threads", "--handler-threads",
-                               "--max-connections", "--idle-timeout", "--request-timeout",
-                               "--maintenance-message", "--maintenance-file", "--web-root", "--cors-origin"}) {
+    if (numberOption(name)) return true;
+    for (const char* option : {"--address", "--database", "--store", "--maintenance-message", "--maintenance-file",
+                               "--web-root", "--cors-origin"}) {
         if (name == option) return true;
     }
     return false;
