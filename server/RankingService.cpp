@@ -45,6 +45,8 @@ std::string refusalBodyFor(const std::string& path) {
     return exchange ? refusalBody(*exchange) : "refused";
 }
 
+bool isScriptPath(const std::string& path) { return exchangeAt(path).has_value(); }
+
 namespace {
 
 // The two fields of a form; nothing when it holds another field (the game sends

@@ -54,6 +54,9 @@ struct Reply {
 // itself, such as a body over the limit).
 std::string refusalBodyFor(const std::string& path);
 
+// True for the path of one of the three scripts.
+bool isScriptPath(const std::string& path);
+
 class SiteRouter;
 
 class RankingService {

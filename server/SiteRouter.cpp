@@ -7,10 +7,6 @@ namespace ranking {
 
 namespace {
 
-bool isScriptPath(const std::string& path) {
-    return path == kNameCheckPath || path == kInsertRankingPath || path == kLoadRankingPath;
-}
-
 bool isHostCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '[' || c == ']' || c == ':';
 }
