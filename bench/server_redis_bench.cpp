@@ -96,7 +96,7 @@ public:
             auto result = connection->command({"EVAL", kPrefillScript, "3", "{quarvo}:players", "{quarvo}:board",
                                                "{quarvo}:reach", std::to_string(first), std::to_string(last)});
             if (!result.reply || result.isError()) {
-                error = result.reply ? result.text() : result.transport;
+                error = result.failure();
                 return false;
             }
         }

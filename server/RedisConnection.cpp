@@ -31,6 +31,8 @@ std::string RedisResult::text() const {
     return std::string(reply->str, reply->len);
 }
 
+std::string RedisResult::failure() const { return reply ? text() : transport; }
+
 long long RedisResult::integer() const { return reply && reply->type == REDIS_REPLY_INTEGER ? reply->integer : 0; }
 
 std::unique_ptr<RedisConnection> RedisConnection::open(const std::string& host, int port,

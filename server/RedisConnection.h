@@ -26,6 +26,8 @@ struct RedisResult {
 
     bool isError() const;      // an error reply such as "MOVED 1234 127.0.0.1:7001"
     std::string text() const;  // the text of a string, status or error reply
+    // Why a command gave no value: the error reply's text, or what went wrong on the connection.
+    std::string failure() const;
     long long integer() const;
 };
 

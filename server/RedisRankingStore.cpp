@@ -89,7 +89,7 @@ std::int64_t scoreFrom(const std::string& text) { return static_cast<std::int64_
 std::string configValue(RedisConnection& connection, const std::string& name, std::string& error) {
     RedisResult reply = connection.command({"CONFIG", "GET", name});
     if (!reply.reply || reply.reply->type != REDIS_REPLY_ARRAY || reply.reply->elements < 2) {
-        error = reply.reply ? reply.text() : reply.transport;
+        error = reply.failure();
         return {};
     }
     const redisReply* value = reply.reply->element[1];
@@ -132,7 +132,7 @@ bool RedisRankingStore::loadScripts(std::string& error) {
             return send(connection, asking, {"SCRIPT", "LOAD", script->source});
         });
         if (!loaded.reply || loaded.isError()) {
-            error = "cannot load the ranking scripts: " + (loaded.reply ? loaded.text() : loaded.transport);
+            error = "cannot load the ranking scripts: " + loaded.failure();
             return false;
         }
         script->sha = loaded.text();
@@ -204,7 +204,7 @@ RedisResult RedisRankingStore::runScript(const Script& script, const std::vector
 RegisterResult RedisRankingStore::registerName(const std::string& name) {
     RedisResult result = runScript(register_, {name, claimToken()}, true);
     if (!result.reply || result.isError() || result.reply->type != REDIS_REPLY_INTEGER) {
-        if (log_) log_("redis: registering a name failed: " + (result.reply ? result.text() : result.transport));
+        if (log_) log_("redis: registering a name failed: " + result.failure());
         return RegisterResult::StoreError;
     }
     return result.integer() == 1 ? RegisterResult::Registered : RegisterResult::NameTaken;
@@ -213,7 +213,7 @@ RegisterResult RedisRankingStore::registerName(const std::string& name) {
 SubmitResult RedisRankingStore::submitScore(const std::string& name, std::int64_t score) {
     RedisResult result = runScript(submit_, {name, std::to_string(score)}, true);
     if (!result.reply || result.isError() || result.reply->type != REDIS_REPLY_INTEGER) {
-        if (log_) log_("redis: a score upload failed: " + (result.reply ? result.text() : result.transport));
+        if (log_) log_("redis: a score upload failed: " + result.failure());
         return SubmitResult::StoreError;
     }
     switch (result.integer()) {
@@ -229,7 +229,7 @@ std::optional<std::vector<RankedPlayer>> RedisRankingStore::topScores(int limit)
         return send(connection, asking, {"ZREVRANGE", kKeys[1], "0", std::to_string(limit - 1), "WITHSCORES"});
     });
     if (!result.reply || result.reply->type != REDIS_REPLY_ARRAY) {
-        if (log_) log_("redis: reading the list failed: " + (result.reply ? result.text() : result.transport));
+        if (log_) log_("redis: reading the list failed: " + result.failure());
         return std::nullopt;
     }
     std::vector<RankedPlayer> players;
@@ -244,7 +244,7 @@ std::optional<std::vector<RankedPlayer>> RedisRankingStore::topScores(int limit)
 std::optional<int> RedisRankingStore::rankOf(const std::string& name) {
     RedisResult result = runScript(rank_, {name}, false);
     if (!result.reply || result.reply->type != REDIS_REPLY_INTEGER) {
-        if (log_) log_("redis: reading a rank failed: " + (result.reply ? result.text() : result.transport));
+        if (log_) log_("redis: reading a rank failed: " + result.failure());
         return std::nullopt;
     }
     return static_cast<int>(result.integer());

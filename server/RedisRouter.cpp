@@ -145,8 +145,7 @@ std::unique_ptr<RedisConnection> RedisRouter::take(const std::string& address, s
     if (connection && address_.database != 0) {
         RedisResult selected = connection->command({"SELECT", std::to_string(address_.database)});
         if (!selected.reply || selected.isError()) {
-            error = address + ": SELECT " + std::to_string(address_.database) + " failed: " +
-                    (selected.reply ? selected.text() : selected.transport);
+            error = address + ": SELECT " + std::to_string(address_.database) + " failed: " + selected.failure();
             return nullptr;
         }
     }
@@ -189,7 +188,7 @@ bool RedisRouter::refreshSlotMap(std::string& error) {
         if (!connection) continue;
         RedisResult slots = connection->command({"CLUSTER", "SLOTS"});
         if (!slots.reply || slots.reply->type != REDIS_REPLY_ARRAY) {
-            error = node + ": CLUSTER SLOTS failed: " + (slots.reply ? slots.text() : slots.transport);
+            error = node + ": CLUSTER SLOTS failed: " + slots.failure();
             continue;
         }
         std::string found;
@@ -239,7 +238,7 @@ bool RedisRouter::connect(std::string& error) {
     if (address_.cluster && !refreshSlotMap(error)) return false;
     RedisResult pong = run([](RedisConnection& connection, bool) { return connection.command({"PING"}); });
     if (!pong.reply || pong.isError()) {
-        error = pong.reply ? pong.text() : pong.transport;
+        error = pong.failure();
         return false;
     }
     return true;
