@@ -17,8 +17,6 @@ namespace ranking {
 struct RedisNodeAddress {
     std::string host;
     int port = 6379;
-
-    std::string text() const { return host + ":" + std::to_string(port); }
 };
 
 struct RedisAddress {
