@@ -8,16 +8,11 @@
 #include <hiredis/hiredis.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -25,6 +20,7 @@
 #include "ClientRounds.h"
 #include "server/RankingServer.h"
 #include "server/RedisConnection.h"
+#include "tests/server/RedisProcesses.h"
 
 namespace {
 
@@ -68,27 +64,21 @@ public:
     BenchRedis() {
         dir_ = std::filesystem::temp_directory_path() / ("quarvo-redis-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        for (int attempt = 0; attempt < 20 && !ready_; ++attempt) {
-            port_ = 21000 + static_cast<int>((::getpid() * 7 + attempt * 131) % 30000);
-            ready_ = launch();
-        }
+        redis_ = std::make_unique<redis_test::RedisServer>(dir_, redis_test::durableSettings());
+        redis_->start();
     }
     ~BenchRedis() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
+        redis_.reset();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
 
-    bool ok() const { return ready_; }
-    std::string url() const { return "redis://127.0.0.1:" + std::to_string(port_); }
+    bool ok() const { return redis_->running(); }
+    std::string url() const { return "redis://" + redis_->address(); }
 
     // Fills the board with kBoardSize players; false with the reason on failure.
     bool prefill(std::string& error) {
-        auto connection = ranking::RedisConnection::open("127.0.0.1", port_, 1000ms, 60000ms, error);
+        auto connection = ranking::RedisConnection::open("127.0.0.1", redis_->port(), 1000ms, 60000ms, error);
         if (!connection) return false;
         auto started = Clock::now();
         for (int first = 0; first < kBoardSize; first += kPrefillChunk) {
@@ -119,41 +109,8 @@ public:
     }
 
 private:
-    bool launch() {
-        std::vector<std::string> arguments = {"redis-server", "--bind", "127.0.0.1", "--port", std::to_string(port_),
-                                              "--dir", dir_.string(), "--save", "", "--appendonly", "yes",
-                                              "--appendfsync", "always", "--daemonize", "no"};
-        std::vector<char*> argv;
-        for (auto& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::string logFile = (dir_ / "redis.log").string();
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            if (log >= 0) ::dup2(log, STDOUT_FILENO);
-            ::execvp(argv[0], argv.data());
-            ::_exit(127);
-        }
-        for (int waited = 0; waited < 300; ++waited) {
-            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) break;
-            std::string error;
-            auto connection = ranking::RedisConnection::open("127.0.0.1", port_, 200ms, 1000ms, error);
-            if (connection && connection->command({"PING"}).text() == "PONG") return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
-        return false;
-    }
-
     std::filesystem::path dir_;
-    int port_ = -1;
-    pid_t pid_ = -1;
-    bool ready_ = false;
+    std::unique_ptr<redis_test::RedisServer> redis_;
 };
 
 // One Redis with the full board for every benchmark of this program.

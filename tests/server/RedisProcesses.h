@@ -6,8 +6,6 @@
 // the test program itself dies (PR_SET_PDEATHSIG), so no server outlives a test.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
