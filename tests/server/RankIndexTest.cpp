@@ -3,16 +3,15 @@
 // from memory are what the file says, and a reopened store rebuilds the same board.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include <algorithm>
 #include <map>
 
+#include "SqliteStoreFixture.h"
 #include "server/RankIndex.h"
 #include "server/SqliteConnection.h"
 #include "server/SqliteRankingStore.h"
@@ -108,27 +107,8 @@ constexpr const char* kRankInFile =
     " FROM players AS me WHERE me.name = ?1";
 constexpr const char* kTopInFile = "SELECT name, score FROM players ORDER BY score DESC, reached_at ASC LIMIT 20";
 
-class RankIndexTest : public ::testing::Test {
+class RankIndexTest : public SqliteStoreFixture {
 protected:
-    void SetUp() override {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quarvo-index-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    std::string path() const { return (dir_ / "ranking.db").string(); }
-
-    std::unique_ptr<SqliteRankingStore> open(ranking::MicrosecondClock clock = ranking::systemMicroseconds) {
-        std::string error;
-        auto store = SqliteRankingStore::open(path(), error, std::move(clock));
-        EXPECT_TRUE(store) << error;
-        return store;
-    }
-
     // Every player's rank and the top 20 from the store, compared with the file's.
     void expectBoardMatchesFile(SqliteRankingStore& store, const std::vector<std::string>& names,
                                 const std::string& when) {
@@ -150,8 +130,6 @@ protected:
         }
         EXPECT_EQ(seen, expected) << when;
     }
-
-    std::filesystem::path dir_;
 };
 
 TEST_F(RankIndexTest, RanksFromMemoryMatchTheFile) {
@@ -167,9 +145,7 @@ TEST_F(RankIndexTest, RanksFromMemoryMatchTheFile) {
         {"many ties, clock standing still", 60, 4, [] { return std::int64_t{42}; }},
     };
     for (const auto& mix : mixes) {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        std::filesystem::create_directories(dir_);
+        emptyFolder();
         std::mt19937 random(7);
         std::vector<std::string> names;
         for (int i = 0; i < mix.players; ++i) names.push_back("play" + std::to_string(100 + i));

@@ -1,11 +1,10 @@
 // The SQLite store on its own: ranking order under an unhelpful clock, and reopening.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "SqliteStoreFixture.h"
 #include "server/SqliteRankingStore.h"
 
 namespace {
@@ -14,26 +13,8 @@ using ranking::RegisterResult;
 using ranking::SqliteRankingStore;
 using ranking::SubmitResult;
 
-class SqliteStoreTest : public ::testing::Test {
+class SqliteStoreTest : public SqliteStoreFixture {
 protected:
-    void SetUp() override {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quarvo-store-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
-    std::unique_ptr<SqliteRankingStore> open(ranking::MicrosecondClock clock) {
-        std::string error;
-        auto store = SqliteRankingStore::open((dir_ / "ranking.db").string(), error, std::move(clock));
-        EXPECT_TRUE(store) << error;
-        return store;
-    }
-
     static std::vector<std::string> names(SqliteRankingStore& store) {
         std::vector<std::string> shown;
         auto top = store.topScores(20);
@@ -41,8 +22,6 @@ protected:
         for (const auto& player : top.value_or(std::vector<ranking::RankedPlayer>{})) shown.push_back(player.name);
         return shown;
     }
-
-    std::filesystem::path dir_;
 };
 
 TEST_F(SqliteStoreTest, EqualScoresKeepTheirOrderWhateverTheClockDoes) {
@@ -56,9 +35,7 @@ TEST_F(SqliteStoreTest, EqualScoresKeepTheirOrderWhateverTheClockDoes) {
         {"running backwards", [&backwards] { return backwards -= 1000; }},
     };
     for (const auto& clockCase : clocks) {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-        std::filesystem::create_directories(dir_);
+        emptyFolder();
         auto store = open(clockCase.clock);
         ASSERT_TRUE(store);
         for (const char* name : {"aaaa", "bbbb", "cccc"}) ASSERT_EQ(store->registerName(name), RegisterResult::Registered);
