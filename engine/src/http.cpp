@@ -11,11 +11,12 @@
 #include <string>
 #include <system_error>
 
+#include "http_reply.h"
+
 namespace engine {
 namespace {
 
-// A reply larger than this is not a ranking list; the transfer is cut off.
-constexpr std::size_t kMaxReplyBytes = 16u << 20;
+using detail::kMaxReplyBytes;
 
 // Finished replies are handed out in the order they finished.
 std::atomic<std::uint64_t> finishCounter{0};
@@ -219,14 +220,6 @@ std::string hostAndPort(const std::string& url) {
     return where;
 }
 
-// A reply outside 2xx is a service saying no (or another service on the port): the
-// exchange failed, whatever its body holds.
-std::string statusFailure(long status, const std::string& url) {
-    std::string text = "HTTP " + std::to_string(status);
-    if (const char* phrase = reasonPhrase(status)) text += std::string(" ") + phrase;
-    return text + " from " + hostAndPort(url);
-}
-
 HttpResponse failedResponse(const char* text) {
     HttpResponse response;
     response.errorText = text;
@@ -303,12 +296,14 @@ void HttpClient::worker() {
         response.succeeded = result == CURLE_OK && successStatus;
         if (result != CURLE_OK) {
             if (context.tooLarge) {
-                response.errorText = "the reply is too large";
+                response.errorText = detail::kReplyTooLargeText;
             } else {
                 response.errorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(result);
             }
         } else if (!successStatus) {
-            response.errorText = statusFailure(response.responseCode, context.url);
+            // The exchange failed, whatever the body holds.
+            response.errorText = detail::statusFailureText(response.responseCode, reasonPhrase(response.responseCode),
+                                                           hostAndPort(context.url));
         }
         response.body = std::move(context.reply);
     }

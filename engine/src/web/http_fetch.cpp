@@ -15,13 +15,13 @@
 #include <cstring>
 #include <map>
 
+#include "../http_reply.h"
 #include "engine/http.h"
 
 namespace engine {
 namespace {
 
-// A reply larger than this is not a ranking list; the transfer is cut off.
-constexpr std::uint64_t kMaxReplyBytes = 16u << 20;
+using detail::kMaxReplyBytes;
 
 // What one request needs while the browser transfers it.
 struct FetchState {
@@ -67,13 +67,10 @@ std::string hostOf(const std::string& url) {
 }
 
 std::string failureText(const FetchState& state, const emscripten_fetch_t* fetch) {
-    if (state.tooLarge) return "the reply is too large";
+    if (state.tooLarge) return detail::kReplyTooLargeText;
     std::string host = hostOf(state.url);
-    if (fetch->status > 0 && fetch->status != 0xffff) {
-        std::string text = "HTTP " + std::to_string(fetch->status);
-        if (fetch->statusText[0] != '\0') text += std::string(" ") + fetch->statusText;
-        return text + " from " + host;
-    }
+    if (fetch->status > 0 && fetch->status != 0xffff)
+        return detail::statusFailureText(fetch->status, fetch->statusText, host);
     double elapsed = emscripten_get_now() - state.startedMs;
     if (elapsed + 50.0 >= static_cast<double>(state.totalTimeout) * 1000.0)
         return "no reply from " + host + " within " + std::to_string(state.totalTimeout) + " s";
