@@ -56,12 +56,7 @@ protected:
         ASSERT_TRUE(settle());
     }
 
-    int effectPlays(int k) {
-        const std::string file = SingleTon::getInstance()->effectFile[k];
-        int n = 0;
-        for (const auto& call : audioCalls().calls()) n += call.op == "playEffect" && call.file == file;
-        return n;
-    }
+    int effectPlays(int k) { return GameHarness::effectPlays(SingleTon::getInstance()->effectFile[k]); }
 
     AddSubLayer001* board = nullptr;
 };

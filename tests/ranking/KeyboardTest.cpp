@@ -8,13 +8,6 @@ namespace {
 
 using Keyboard = RankingFixture;
 
-constexpr const char* kKeySound = "91_CARTOON_GRIND, RATCHET, COMIC X4_1_1.wav";
-
-int effectPlays(engine::RecordingAudio& audio, const std::string& file) {
-    int n = 0;
-    for (const auto& call : audio.calls()) n += call.op == "playEffect" && call.file == file;
-    return n;
-}
 
 TEST_F(Keyboard, KeyTypesOnReleaseNotOnPress) {
     RankingScene001* entry = openRanking();
@@ -23,7 +16,7 @@ TEST_F(Keyboard, KeyTypesOnReleaseNotOnPress) {
     down(q.x, q.y);
     EXPECT_EQ(typedName(), "");
     EXPECT_EQ(entry->previewLabel->text(), "q");
-    EXPECT_EQ(effectPlays(audioCalls(), kKeySound), 1);
+    EXPECT_EQ(effectPlays(kKeySound), 1);
     EXPECT_GT(entry->previewBubble->position().y, q.y);
 
     const float cursorBefore = entry->cursor->position().x;
@@ -266,7 +259,7 @@ TEST_P(OkButton, SendsOnlyAFullLengthNameTappedOnIt) {
     EXPECT_EQ(entry->requestPending, c.sends);
     EXPECT_EQ(loadingShown(), c.sends);
     EXPECT_EQ(engine::httpClient().pending(), c.sends ? 1u : 0u);
-    EXPECT_EQ(effectPlays(audioCalls(), kKeySound), c.liftOnOk ? 1 : 0);
+    EXPECT_EQ(effectPlays(kKeySound), c.liftOnOk ? 1 : 0);
     const bool pulses = c.liftOnOk && !c.sends;
     EXPECT_EQ(entry->hintLabel->runningActionCount(), pulses ? 1u : 0u);
     if (pulses) {

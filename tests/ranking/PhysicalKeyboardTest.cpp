@@ -9,17 +9,11 @@
 
 namespace {
 
-constexpr const char* kKeySound = "91_CARTOON_GRIND, RATCHET, COMIC X4_1_1.wav";
-
 class TypingKeyboard : public RankingFixture {
 protected:
     void type(const std::string& text) { engine::eventDispatcher().textEntered(text); }
     void press(engine::KeyCode key) { engine::eventDispatcher().keyReleased(key); }
-    int keySounds() {
-        int n = 0;
-        for (const auto& call : audioCalls().calls()) n += call.op == "playEffect" && call.file == kKeySound;
-        return n;
-    }
+    int keySounds() { return effectPlays(kKeySound); }
     std::vector<std::string> countLines() const {
         std::vector<std::string> lines;
         for (const auto& line : engine::logLines())

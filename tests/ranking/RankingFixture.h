@@ -16,6 +16,9 @@
 #include "support/GameHarness.h"
 #include "ScriptedRankingServer.h"
 
+// The click of every key of the name entry's keyboard.
+inline constexpr const char* kKeySound = "91_CARTOON_GRIND, RATCHET, COMIC X4_1_1.wav";
+
 class RankingFixture : public GameHarness {
 protected:
     void SetUp() override {

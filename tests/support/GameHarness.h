@@ -72,6 +72,12 @@ protected:
     // --- what the player saw and heard ---
     engine::RecordingAudio& audioCalls() { return *engine::recordingAudio(); }
     engine::RecordingSystemUi& ui() { return *engine::recordingSystemUi(); }
+    // How often the sound effect `file` was played.
+    int effectPlays(const std::string& file) {
+        int n = 0;
+        for (const auto& call : audioCalls().calls()) n += call.op == "playEffect" && call.file == file;
+        return n;
+    }
     bool logged(const std::string& text) const {
         for (const auto& line : engine::logLines())
             if (line.text == text) return true;
