@@ -5,15 +5,11 @@
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
-#include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 #include "ClientRounds.h"
 #include "server/RankingServer.h"
