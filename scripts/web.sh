@@ -20,14 +20,9 @@ export NODE_PATH=/usr/share/nodejs
 # The resources are drawn and synthesised by native tools; the server is native too.
 QUARVO_TARGETS="quarvo_resources quarvo_server" scripts/build.sh build
 
-jobs="${QUARVO_JOBS:-$(nproc)}"
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-if [ ! -f build-web/CMakeCache.txt ]; then
-  emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
-    -DQUARVO_WASM_PREFIX="$prefix" -DQUARVO_WEB_RESOURCES="$(pwd)/build/resources"
-fi
-cmake --build build-web -j"$jobs"
+# The same build script as the desktop's; emcmake hands its configure step the wasm toolchain.
+emcmake scripts/build.sh build-web -DCMAKE_BUILD_TYPE=Release \
+  -DQUARVO_WASM_PREFIX="$prefix" -DQUARVO_WEB_RESOURCES="$(pwd)/build/resources"
 echo "web: the site is in build-web/site/"
 [ "$build_only" -eq 1 ] && exit 0
 
