@@ -22,7 +22,7 @@
 #include "BenchServerProcess.h"
 #include "HostileClients.h"
 #include "LoadClient.h"
-#include "server/OpenFileLimit.h"
+#include "server/http/OpenFileLimit.h"
 
 namespace {
 

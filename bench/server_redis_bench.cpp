@@ -19,7 +19,7 @@
 
 #include "ClientRounds.h"
 #include "server/RankingServer.h"
-#include "server/RedisConnection.h"
+#include "server/store/RedisConnection.h"
 #include "tests/server/RedisProcesses.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "ranking/ReplyParsing.h"
 #include "server/PlayerName.h"
 #include "server/RankingService.h"
-#include "server/SqliteRankingStore.h"
+#include "server/store/SqliteRankingStore.h"
 
 namespace {
 

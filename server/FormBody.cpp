@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "server/PercentDecoding.h"
+#include "server/http/PercentDecoding.h"
 
 namespace ranking {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "server/OpenFileLimit.h"
-#include "server/StoreFactory.h"
+#include "server/http/OpenFileLimit.h"
+#include "server/store/StoreFactory.h"
 
 namespace ranking {
 
@@ -42,11 +42,12 @@ RankingServer::RankingServer(std::unique_ptr<RankingStore> store, const ServerOp
     : store_(std::move(store)),
       service_(*store_, options.maintenance),
       front_(std::make_unique<HttpFront>([this](const Request& request) { return service_.handleRequest(request); },
+                                         refusalBodyFor,
                                          mayBlockOn(*store_), frontSettings(options), std::move(log))) {}
 
 std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options, LogSink log, std::string& error) {
     auto warn = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
-    auto store = openRankingStore(options, warn, error);
+    auto store = openRankingStore({options.database, options.store}, warn, error);
     if (!store) return nullptr;
     std::unique_ptr<StaticSite> site;
     if (!options.webRoot.empty()) {
@@ -56,7 +57,7 @@ std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options
     auto server = std::make_unique<RankingServer>(std::move(store), options, std::move(log));
     if (site || !options.corsOrigins.empty()) {
         server->site_ = std::move(site);
-        server->router_ = std::make_unique<SiteRouter>(server->site_.get(), options.corsOrigins);
+        server->router_ = std::make_unique<SiteRouter>(server->site_.get(), options.corsOrigins, isScriptPath);
         server->service_.setSiteRouter(server->router_.get());
     }
     server->port_ = server->front_->bind(options.address, options.port);

@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "server/HttpFront.h"
+#include "server/http/HttpFront.h"
 #include "server/RankingService.h"
 #include "server/ServerOptions.h"
-#include "server/RankingStore.h"
-#include "server/SiteRouter.h"
-#include "server/StaticSite.h"
+#include "server/store/RankingStore.h"
+#include "server/site/SiteRouter.h"
+#include "server/site/StaticSite.h"
 
 namespace ranking {
 

@@ -4,7 +4,7 @@
 
 #include "server/FormBody.h"
 #include "server/PlayerName.h"
-#include "server/SiteRouter.h"
+#include "server/site/SiteRouter.h"
 
 namespace ranking {
 

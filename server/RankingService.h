@@ -21,33 +21,19 @@
 #include <vector>
 
 #include "ranking/ScriptPaths.h"
-#include "server/Maintenance.h"
-#include "server/RankingStore.h"
+#include "server/admin/Maintenance.h"
+#include "server/http/HttpLimits.h"
+#include "server/http/HttpMessage.h"
+#include "server/store/RankingStore.h"
 
 namespace ranking {
 
-inline constexpr std::size_t kMaxBodyBytes = 1024;  // the game's bodies are under 50 bytes
-inline constexpr int kListLength = 20;               // rows on the game's ranking board
-
-struct Request {
-    std::string method;  // "POST", "GET", ...
-    std::string path;    // without the query
-    std::string body;
-    std::string origin = {};  // the Origin header, empty when the client sent none
-};
+inline constexpr int kListLength = 20;              // rows on the game's ranking board
 
 // The two form fields of a request, as far as they were sent and well-formed.
 struct RequestFields {
     std::optional<std::string> name;    // sent (any text)
     std::optional<std::int64_t> score;  // sent and a possible score
-};
-
-struct Reply {
-    int status = 200;
-    std::string body;
-    std::string contentType = "text/plain; charset=utf-8";
-    // Further headers for the HTTP front to send as they are (Allow, CORS, caching).
-    std::vector<std::pair<std::string, std::string>> headers = {};
 };
 
 // The body of a refused request on this path (also for refusals the HTTP layer makes

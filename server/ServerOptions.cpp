@@ -5,7 +5,7 @@
 #include <optional>
 #include <thread>
 
-#include "server/SiteRouter.h"
+#include "server/site/SiteRouter.h"
 
 namespace ranking {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "server/Maintenance.h"
+#include "server/admin/Maintenance.h"
 
 namespace ranking {
 

@@ -1,7 +1,7 @@
 // The server test table runs on every store, each case named after its store
 // ("Stores/RankingServerTest.UploadKeepsTheBestScore/Redis"), with the same expected
 // replies: the game cannot tell the stores apart.
-#include "RankingServerFixture.h"
+#include "tests/server/RankingServerFixture.h"
 
 INSTANTIATE_TEST_SUITE_P(Stores, RankingServerTest,
                          ::testing::Values(StoreKind::Sqlite, StoreKind::Redis, StoreKind::RedisCluster),

@@ -15,8 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "RedisProcesses.h"
-#include "ServerProcess.h"
+#include "tests/server/RedisProcesses.h"
+#include "tests/server/ServerProcess.h"
 
 struct ServerReply {
     int status = 0;  // 0 when no reply came

@@ -27,7 +27,7 @@
 
 #include <hiredis/hiredis.h>
 
-#include "server/RedisConnection.h"
+#include "server/store/RedisConnection.h"
 
 namespace redis_test {
 

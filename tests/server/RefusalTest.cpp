@@ -1,7 +1,7 @@
 // Requests the game never sends are refused and change nothing, and no input brings the
 // server down. A POST to a script is still answered 200 with a body the game reads;
 // other methods, unknown paths and oversize bodies get a 4xx status.
-#include "RankingServerFixture.h"
+#include "tests/server/RankingServerFixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Name registration as the game's name entry does it.
-#include "RankingServerFixture.h"
+#include "tests/server/RankingServerFixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "server/FormBody.h"
-#include "server/Maintenance.h"
+#include "server/admin/Maintenance.h"
 #include "server/RankingService.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // A server killed at any moment comes back with every write it had answered.
-#include "RankingServerFixture.h"
+#include "tests/server/RankingServerFixture.h"
 
 #include <atomic>
 #include <fstream>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "server/SqliteConnection.h"
+#include "server/store/SqliteConnection.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Score uploads and the list, as the ranking scene sends and reads them.
-#include "RankingServerFixture.h"
+#include "tests/server/RankingServerFixture.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <thread>
 
-#include "RankingServerFixture.h"
+#include "tests/server/RankingServerFixture.h"
 #include "server/RankingService.h"
-#include "server/RedisRankingStore.h"
-#include "server/RedisRouter.h"
+#include "server/store/RedisRankingStore.h"
+#include "server/store/RedisRouter.h"
 
 namespace {
 

@@ -1,0 +1,155 @@
+#include "server/http/HttpFront.h"
+
+#include <boost/asio/strand.hpp>
+
+#include <malloc.h>
+#include <thread>
+#include <vector>
+
+namespace ranking {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using boost::system::error_code;
+
+namespace {
+
+// Bursts of game clients connect at once; the kernel caps this at its own maximum.
+constexpr int kListenBacklog = 4096;
+// Out of descriptors (or another passing accept failure): wait before trying again
+// instead of spinning.
+constexpr std::chrono::milliseconds kAcceptPause{50};
+// Freed connection memory goes back to the system once this many have closed.
+constexpr std::chrono::milliseconds kTrimInterval{1000};
+constexpr long kClosedBeforeTrim = 256;
+// Socket records made at start (about 150 bytes each); a larger crowd makes the rest
+// as it comes.
+constexpr int kReservedSocketRecords = 20000;
+
+// Sent to a connection beyond the cap, which is closed at once: it costs nothing more.
+constexpr const char kBusyReply[] =
+    "HTTP/1.1 503 Service Unavailable\r\n"
+    "Content-Type: text/plain; charset=utf-8\r\n"
+    "Content-Length: 4\r\n"
+    "Connection: close\r\n"
+    "\r\n"
+    "busy";
+
+}  // namespace
+
+HttpFront::HttpFront(RequestHandler handler, RefusalBody refusalBody, BlockingTest mayBlock, FrontSettings settings, LogSink log)
+    : io_(std::max(1, settings.ioThreads)),
+      acceptor_(io_),
+      acceptPause_(io_),
+      trimTimer_(io_) {
+    shared_.handler = std::move(handler);
+    shared_.refusalBody = std::move(refusalBody);
+    shared_.mayBlock = std::move(mayBlock);
+    shared_.log = std::move(log);
+    shared_.settings = settings;
+    if (settings.handlerThreads > 0) {
+        handlerThreads_ = std::make_unique<asio::thread_pool>(static_cast<std::size_t>(settings.handlerThreads));
+    }
+    shared_.handlerThreads = handlerThreads_.get();
+}
+
+HttpFront::~HttpFront() {
+    stop();
+    if (handlerThreads_) handlerThreads_->join();
+}
+
+int HttpFront::bind(const std::string& address, int port) {
+    error_code error;
+    auto ip = asio::ip::make_address(address, error);
+    if (error) return -1;
+    tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
+    acceptor_.open(endpoint.protocol(), error);
+    if (!error) acceptor_.set_option(asio::socket_base::reuse_address(true), error);
+    if (!error) acceptor_.bind(endpoint, error);
+    if (!error) acceptor_.listen(kListenBacklog, error);
+    if (error) {
+        acceptor_.close(error);
+        return -1;
+    }
+    return acceptor_.local_endpoint(error).port();
+}
+
+// The event loop keeps a record per socket and never frees it, only reuses it; made on
+// the fly, those records end up between the connections' memory and keep its pages from
+// going back to the system after a crowd left. Made up front, they sit together.
+void HttpFront::reserveSocketRecords() {
+    int records = std::min(shared_.settings.maxConnections, kReservedSocketRecords);
+    std::vector<tcp::socket> sockets;
+    sockets.reserve(static_cast<std::size_t>(records));
+    for (int i = 0; i < records; ++i) {
+        error_code error;
+        tcp::socket socket(io_);
+        socket.open(tcp::v4(), error);
+        if (error) break;  // out of descriptors: as many as there can be
+        sockets.push_back(std::move(socket));
+    }
+}
+
+bool HttpFront::run() {
+    if (!acceptor_.is_open()) return false;
+    running_ = true;
+    reserveSocketRecords();
+    acceptNext();
+    trimMemoryLater();
+    std::vector<std::thread> others;
+    for (int i = 1; i < shared_.settings.ioThreads; ++i) others.emplace_back([this] { io_.run(); });
+    io_.run();
+    for (auto& thread : others) thread.join();
+    running_ = false;
+    return true;
+}
+
+void HttpFront::stop() { io_.stop(); }
+
+void HttpFront::acceptNext() {
+    // Each connection gets a strand of its own: its steps never run at once.
+    acceptor_.async_accept(asio::make_strand(io_), [this](error_code error, tcp::socket socket) {
+        if (error == asio::error::operation_aborted) return;
+        if (error) {
+            acceptPause_.expires_after(kAcceptPause);
+            acceptPause_.async_wait([this](error_code waited) {
+                if (!waited) acceptNext();
+            });
+            return;
+        }
+        if (shared_.openConnections.load() >= shared_.settings.maxConnections) {
+            refuseConnection(std::move(socket));
+        } else {
+            error_code ignored;
+            // Replies are small and written in one go: no waiting for the client's ack.
+            socket.set_option(tcp::no_delay(true), ignored);
+            std::make_shared<HttpSession>(std::move(socket), shared_)->start();
+        }
+        acceptNext();
+    });
+}
+
+void HttpFront::refuseConnection(tcp::socket socket) {
+    error_code ignored;
+    socket.non_blocking(true, ignored);
+    socket.write_some(asio::buffer(kBusyReply, sizeof kBusyReply - 1), ignored);
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+}
+
+// The memory of connections that left returns to the system (the allocator keeps freed
+// blocks otherwise, and a crowd that came and went would leave the server large).
+void HttpFront::trimMemoryLater() {
+    trimTimer_.expires_after(kTrimInterval);
+    trimTimer_.async_wait([this](error_code error) {
+        if (error) return;
+        long closed = shared_.closedConnections.load();
+        if (closed - closedAtLastTrim_ >= kClosedBeforeTrim) {
+            closedAtLastTrim_ = closed;
+            ::malloc_trim(0);
+        }
+        trimMemoryLater();
+    });
+}
+
+}  // namespace ranking

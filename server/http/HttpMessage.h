@@ -1,0 +1,26 @@
+// A request as the HTTP front hands it on and the reply it writes back: plain values,
+// apart from any socket, so the request handling and the fuzz target use them too.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ranking {
+
+struct Request {
+    std::string method;  // "POST", "GET", ...
+    std::string path;    // without the query
+    std::string body;
+    std::string origin = {};  // the Origin header, empty when the client sent none
+};
+
+struct Reply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/plain; charset=utf-8";
+    // Further headers for the HTTP front to send as they are (Allow, CORS, caching).
+    std::vector<std::pair<std::string, std::string>> headers = {};
+};
+
+}  // namespace ranking

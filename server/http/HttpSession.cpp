@@ -1,0 +1,231 @@
+#include "server/http/HttpSession.h"
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include "server/http/PercentDecoding.h"
+#include "server/http/RequestLog.h"
+
+namespace ranking {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+using boost::beast::error_code;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Room for a whole head and body; what a client sends ahead of its next request waits
+// in the kernel until there is room.
+constexpr std::size_t kMaxBufferBytes = kMaxHeaderBytes + kMaxBodyBytes;
+// After a refusal the client may still be sending: what is left is read and dropped for
+// a moment, so the refusal is not lost to a reset, but never much of it.
+constexpr std::size_t kDrainChunkBytes = 1024;
+constexpr std::size_t kMaxDrainBytes = 64 * 1024;
+constexpr std::chrono::milliseconds kDrainTime{1000};
+
+constexpr const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+
+// The path of a request target, without the query, with %XX escapes decoded (a broken
+// escape stays as it was sent).
+std::string pathOf(std::string_view target) {
+    return *percentDecoded(target.substr(0, target.find('?')), BrokenEscape::Keep);
+}
+
+bool isHttpError(const error_code& error) {
+    return error.category() == make_error_code(http::error::bad_method).category();
+}
+
+}  // namespace
+
+HttpSession::HttpSession(asio::ip::tcp::socket socket, FrontShared& shared)
+    : socket_(std::move(socket)), deadline_(socket_.get_executor()), shared_(shared), buffer_(kMaxBufferBytes) {
+    ++shared_.openConnections;
+}
+
+HttpSession::~HttpSession() {
+    --shared_.openConnections;
+    ++shared_.closedConnections;
+}
+
+// Waiting for a request costs no buffer: the read starts once a byte is there, and the
+// whole-request deadline runs from then.
+void HttpSession::awaitRequest() {
+    if (buffer_.size() > 0) return readHeader();
+    buffer_.shrink_to_fit();
+    armDeadline(shared_.settings.idleTimeout);
+    socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](error_code error) {
+        if (error) return self->close();
+        self->readHeader();
+    });
+}
+
+void HttpSession::readHeader() {
+    armDeadline(shared_.settings.requestTimeout);
+    parser_ = std::make_unique<Parser>();
+    parser_->header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
+    parser_->body_limit(kMaxBodyBytes);
+    http::async_read_header(socket_, buffer_, *parser_,
+                            [self = shared_from_this()](error_code error, std::size_t) { self->onHeader(error); });
+}
+
+void HttpSession::onHeader(error_code error) {
+    if (error) return refuseRead(error);
+    if (!boost::beast::iequals(parser_->get()[http::field::expect], "100-continue")) return readBody();
+    asio::async_write(socket_, asio::buffer(kContinue, sizeof kContinue - 1),
+                      [self = shared_from_this()](error_code written, std::size_t) {
+                          if (written) return self->close();
+                          self->readBody();
+                      });
+}
+
+void HttpSession::readBody() {
+    if (parser_->is_done()) return handle();
+    http::async_read(socket_, buffer_, *parser_,
+                     [self = shared_from_this()](error_code error, std::size_t) { self->onRequest(error); });
+}
+
+void HttpSession::onRequest(error_code error) {
+    if (error) return refuseRead(error);
+    handle();
+}
+
+HttpSession::Exchange HttpSession::exchangeFromParser() const {
+    // A head refused part-way (a body over the cap is refused on its Content-Length)
+    // still has what was read of it; one never read has an empty method and path.
+    Exchange exchange;
+    if (!parser_) return exchange;
+    const auto& request = parser_->get();
+    exchange.method = std::string(request.method_string());
+    exchange.path = pathOf(std::string_view(request.target().data(), request.target().size()));
+    exchange.version = request.version();
+    exchange.keepAlive = request.keep_alive();
+    exchange.headOnly = request.method() == http::verb::head;
+    return exchange;
+}
+
+// A request that may wait on the store (a write waiting for its sync) runs on the
+// handler threads, so the socket threads stay free for every other connection; quick
+// ones run right here, which spares two thread hand-overs.
+void HttpSession::handle() {
+    deadline_.cancel();
+    exchange_ = exchangeFromParser();
+    auto& message = parser_->get();
+    Request request{exchange_.method, exchange_.path, std::move(message.body()),
+                    std::string(message[http::field::origin])};
+    parser_.reset();
+    bool mayBlock = !shared_.mayBlock || shared_.mayBlock(request);
+    auto run = [this, request = std::move(request)] {
+        auto started = Clock::now();
+        Reply reply = shared_.handler(request);
+        return std::make_pair(std::move(reply), std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    };
+    if (!shared_.handlerThreads || !mayBlock) {
+        auto handled = run();
+        return onHandled(std::move(handled.first), handled.second);
+    }
+    asio::post(*shared_.handlerThreads, [self = shared_from_this(), run = std::move(run)]() mutable {
+        auto handled = run();
+        asio::post(self->socket_.get_executor(), [self, handled = std::move(handled)]() mutable {
+            self->onHandled(std::move(handled.first), handled.second);
+        });
+    });
+}
+
+void HttpSession::onHandled(Reply reply, double milliseconds) {
+    if (reply.status < 100 || reply.status > 999) reply.status = 500;
+    respond(std::move(reply), exchange_.keepAlive, milliseconds);
+}
+
+// A request the HTTP layer could not read whole: answered when there is something to
+// say (and the connection closed after it), dropped when the client went away.
+void HttpSession::refuseRead(error_code error) {
+    if (timedOut_) return refuse(408);
+    if (error == http::error::body_limit) return refuse(413);
+    if (error == http::error::header_limit || error == http::error::buffer_overflow) return refuse(431);
+    if (!isHttpError(error) || error == http::error::end_of_stream || error == http::error::partial_message) {
+        return close();
+    }
+    refuse(400);
+}
+
+void HttpSession::refuse(int status) {
+    exchange_ = exchangeFromParser();
+    parser_.reset();
+    respond({status, shared_.refusalBody ? shared_.refusalBody(exchange_.path) : std::string()}, false, 0.0);
+}
+
+// Writes the reply to the request in exchange_ and logs it.
+void HttpSession::respond(Reply reply, bool keepAlive, double milliseconds) {
+    response_ = std::make_unique<Response>();
+    Response& response = *response_;
+    response.version(exchange_.version);
+    response.result(static_cast<unsigned>(reply.status));
+    response.set(http::field::content_type, reply.contentType);
+    for (const auto& [name, value] : reply.headers) response.insert(name, value);
+    response.keep_alive(keepAlive);
+    response.body() = std::move(reply.body);
+    response.prepare_payload();
+    if (shared_.log) shared_.log(requestLogLine(exchange_.method, exchange_.path, reply.status, milliseconds));
+    writeResponse(!keepAlive);
+}
+
+void HttpSession::writeResponse(bool closeAfter) {
+    serializer_ = std::make_unique<Serializer>(*response_);
+    armDeadline(shared_.settings.requestTimeout);
+    auto written = [self = shared_from_this(), closeAfter](error_code error, std::size_t) {
+        self->serializer_.reset();
+        self->response_.reset();
+        if (error) return self->close();
+        if (closeAfter) return self->drainThenClose();
+        self->awaitRequest();
+    };
+    if (exchange_.headOnly) {
+        http::async_write_header(socket_, *serializer_, std::move(written));
+    } else {
+        http::async_write(socket_, *serializer_, std::move(written));
+    }
+}
+
+void HttpSession::drainThenClose() {
+    error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    if (!drain_) {
+        drain_ = std::make_unique<char[]>(kDrainChunkBytes);
+        armDeadline(kDrainTime);
+    }
+    socket_.async_read_some(asio::buffer(drain_.get(), kDrainChunkBytes),
+                            [self = shared_from_this()](error_code error, std::size_t read) {
+                                self->drained_ += read;
+                                if (error || self->drained_ > kMaxDrainBytes) return self->close();
+                                self->drainThenClose();
+                            });
+}
+
+void HttpSession::close() {
+    error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    deadline_.cancel();
+}
+
+// One timer per connection: when it runs out, whatever the connection waits for is
+// cancelled (the waiting step sees timedOut_).
+void HttpSession::armDeadline(std::chrono::milliseconds limit) {
+    timedOut_ = false;
+    deadline_.expires_after(limit);
+    deadline_.async_wait([self = shared_from_this()](error_code error) {
+        // A wait that had already run out when the timer was set again must not count.
+        if (error || self->deadline_.expiry() > asio::steady_timer::clock_type::now()) return;
+        self->timedOut_ = true;
+        error_code ignored;
+        self->socket_.cancel(ignored);
+    });
+}
+
+}  // namespace ranking

@@ -1,0 +1,259 @@
+#include "server/store/RedisRankingStore.h"
+
+#include <hiredis/hiredis.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace ranking {
+
+namespace {
+
+const std::vector<std::string> kKeys = {"{quarvo}:players", "{quarvo}:board", "{quarvo}:reach"};
+
+// KEYS: players, board, reach. ARGV: name, claim token, again. 1: registered (also when
+// this very claim registered it on an earlier try), 0: the name is taken.
+//
+// `again` is "1" when the call is a retry: then even an outcome that changes nothing
+// writes its entry once more, so that the WAIT after it covers the earlier try's write
+// (WAIT waits for the connection's own last write, and a retry may be on another one).
+constexpr const char* kRegisterScript = R"lua(
+local entry = redis.call('HGET', KEYS[1], ARGV[1])
+if entry then
+  if string.sub(entry, 1, 16) ~= ARGV[2] then return 0 end
+  if ARGV[3] == '1' then redis.call('HSET', KEYS[1], ARGV[1], entry) end
+  return 1
+end
+local reach = redis.call('INCR', KEYS[3])
+local member = string.format('%015d', 999999999999999 - reach) .. ARGV[1]
+redis.call('HSET', KEYS[1], ARGV[1], ARGV[2] .. member)
+redis.call('ZADD', KEYS[2], 0, member)
+return 1
+)lua";
+
+// ARGV: name, score, again. 1: raised, 0: kept (not higher than the best), -1: unknown name.
+// A raise gets a new reach order, so it ranks after everyone already at that score.
+constexpr const char* kSubmitScript = R"lua(
+local entry = redis.call('HGET', KEYS[1], ARGV[1])
+if not entry then return -1 end
+local member = string.sub(entry, 17)
+local score = tonumber(ARGV[2])
+if score <= tonumber(redis.call('ZSCORE', KEYS[2], member)) then
+  if ARGV[3] == '1' then redis.call('HSET', KEYS[1], ARGV[1], entry) end
+  return 0
+end
+local reach = redis.call('INCR', KEYS[3])
+local raised = string.format('%015d', 999999999999999 - reach) .. ARGV[1]
+redis.call('ZREM', KEYS[2], member)
+redis.call('ZADD', KEYS[2], score, raised)
+redis.call('HSET', KEYS[1], ARGV[1], string.sub(entry, 1, 16) .. raised)
+return 1
+)lua";
+
+// ARGV: name. The 1-based place on the board, 0 for a name nobody holds.
+constexpr const char* kRankScript = R"lua(
+local entry = redis.call('HGET', KEYS[1], ARGV[1])
+if not entry then return 0 end
+local place = redis.call('ZREVRANK', KEYS[2], string.sub(entry, 17))
+if not place then return 0 end
+return place + 1
+)lua";
+
+// ARGV: name. The best score as text, -1 for a name nobody holds.
+constexpr const char* kBestScript = R"lua(
+local entry = redis.call('HGET', KEYS[1], ARGV[1])
+if not entry then return '-1' end
+return redis.call('ZSCORE', KEYS[2], string.sub(entry, 17)) or '-1'
+)lua";
+
+constexpr std::size_t kReachDigits = 15;  // width of the inverted reach order in a member
+
+std::vector<std::string> scriptCall(const char* verb, const std::string& script,
+                                    const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {verb, script, std::to_string(kKeys.size())};
+    command.insert(command.end(), kKeys.begin(), kKeys.end());
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+// Sends `command`, after ASKING when the slot is being moved to this node.
+RedisResult send(RedisConnection& connection, bool asking, const std::vector<std::string>& command) {
+    if (!asking) return connection.command(command);
+    auto results = connection.pipeline({{"ASKING"}, command});
+    return std::move(results.back());
+}
+
+std::int64_t scoreFrom(const std::string& text) { return static_cast<std::int64_t>(std::strtod(text.c_str(), nullptr)); }
+
+std::string configValue(RedisConnection& connection, const std::string& name, std::string& error) {
+    RedisResult reply = connection.command({"CONFIG", "GET", name});
+    if (!reply.reply || reply.reply->type != REDIS_REPLY_ARRAY || reply.reply->elements < 2) {
+        error = reply.failure();
+        return {};
+    }
+    const redisReply* value = reply.reply->element[1];
+    return value->str ? std::string(value->str, value->len) : std::string();
+}
+
+// "connected_slaves:1" out of INFO replication.
+int connectedReplicas(RedisConnection& connection) {
+    RedisResult info = connection.command({"INFO", "replication"});
+    std::string text = info.text();
+    auto at = text.find("connected_slaves:");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 17);
+}
+
+}  // namespace
+
+RedisRankingStore::RedisRankingStore(const RedisAddress& address, StoreLog log, RedisTimeouts timeouts)
+    : address_(address),
+      log_(std::move(log)),
+      router_(address, kKeys.front(), timeouts, log_),
+      register_{kRegisterScript, {}},
+      submit_{kSubmitScript, {}},
+      rank_{kRankScript, {}},
+      best_{kBestScript, {}},
+      tokens_(std::random_device{}()) {}
+
+std::unique_ptr<RedisRankingStore> RedisRankingStore::open(const RedisAddress& address, StoreLog log,
+                                                           std::string& error, RedisTimeouts timeouts) {
+    // A reply must have time to come after WAIT gave up on the replicas.
+    timeouts.command = std::max(timeouts.command, std::chrono::milliseconds(address.waitMs + 1000));
+    auto store = std::make_unique<RedisRankingStore>(address, std::move(log), timeouts);
+    if (!store->router_.connect(error) || !store->loadScripts(error)) return nullptr;
+    store->warnAboutDurability();
+    return store;
+}
+
+bool RedisRankingStore::loadScripts(std::string& error) {
+    for (Script* script : {&register_, &submit_, &rank_, &best_}) {
+        RedisResult loaded = router_.run([&](RedisConnection& connection, bool asking) {
+            return send(connection, asking, {"SCRIPT", "LOAD", script->source});
+        });
+        if (!loaded.reply || loaded.isError()) {
+            error = "cannot load the ranking scripts: " + loaded.failure();
+            return false;
+        }
+        script->sha = loaded.text();
+    }
+    return true;
+}
+
+// Redis answers a write once it is in memory; only the settings below make it last.
+void RedisRankingStore::warnAboutDurability() {
+    if (!log_) return;
+    std::string master = router_.masterAddress();
+    router_.run([&](RedisConnection& connection, bool) {
+        std::string error;
+        std::string appendonly = configValue(connection, "appendonly", error);
+        std::string appendfsync = configValue(connection, "appendfsync", error);
+        if (!error.empty()) {
+            log_("warning: cannot read the persistence settings of Redis at " + master + " (" + error +
+                 "); it needs appendonly yes and appendfsync always, or answered writes can be lost");
+        } else if (appendonly != "yes") {
+            std::string save = configValue(connection, "save", error);
+            log_("warning: Redis at " + master + " has appendonly " + appendonly +
+                 (save.empty() ? " and no snapshots" : " (snapshots only: \"" + save + "\")") +
+                 ": answered writes can be lost when it stops; set appendonly yes and appendfsync always");
+        } else if (appendfsync != "always") {
+            log_("warning: Redis at " + master + " has appendfsync " + appendfsync +
+                 ": the last second of answered writes can be lost; set appendfsync always");
+        }
+        int replicas = connectedReplicas(connection);
+        if (address_.replicas > 0 && replicas >= 0 && replicas < address_.replicas) {
+            log_("warning: Redis at " + master + " has " + std::to_string(replicas) + " replica(s) connected; writes wait for " +
+                 std::to_string(address_.replicas) + " and fail until enough are back");
+        }
+        return connection.command({"PING"});  // any reply ends the call: checked once
+    });
+}
+
+std::string RedisRankingStore::claimToken() {
+    std::lock_guard<std::mutex> lock(tokenMutex_);
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(tokens_()));
+    return text;
+}
+
+RedisResult RedisRankingStore::runScript(const Script& script, const std::vector<std::string>& arguments,
+                                         bool write) {
+    const bool waitForReplicas = write && address_.replicas > 0;
+    int attempts = 0;
+    return router_.run([&](RedisConnection& connection, bool asking) {
+        std::vector<std::string> sent = arguments;
+        if (write) sent.push_back(++attempts > 1 ? "1" : "0");
+        RedisResult result = send(connection, asking, scriptCall("EVALSHA", script.sha, sent));
+        if (result.isError() && result.text().rfind("NOSCRIPT", 0) == 0) {
+            // A server that never saw the script (a new master after a failover, a restart).
+            result = send(connection, asking, scriptCall("EVAL", script.source, sent));
+        }
+        if (!waitForReplicas || !result.reply || result.isError()) return result;
+        RedisResult waited =
+            connection.command({"WAIT", std::to_string(address_.replicas), std::to_string(address_.waitMs)});
+        if (waited.reply && !waited.isError() && waited.integer() >= address_.replicas) return result;
+        std::string why = waited.reply ? (waited.isError() ? waited.text()
+                                                           : std::to_string(waited.integer()) + " of " +
+                                                                 std::to_string(address_.replicas) + " replicas")
+                                       : waited.transport;
+        // Not answered: the call runs again (safely: see the scripts) or fails.
+        return RedisResult{nullptr, connection.address() + ": the write reached only " + why};
+    });
+}
+
+RegisterResult RedisRankingStore::registerName(const std::string& name) {
+    RedisResult result = runScript(register_, {name, claimToken()}, true);
+    if (!result.reply || result.isError() || result.reply->type != REDIS_REPLY_INTEGER) {
+        if (log_) log_("redis: registering a name failed: " + result.failure());
+        return RegisterResult::StoreError;
+    }
+    return result.integer() == 1 ? RegisterResult::Registered : RegisterResult::NameTaken;
+}
+
+SubmitResult RedisRankingStore::submitScore(const std::string& name, std::int64_t score) {
+    RedisResult result = runScript(submit_, {name, std::to_string(score)}, true);
+    if (!result.reply || result.isError() || result.reply->type != REDIS_REPLY_INTEGER) {
+        if (log_) log_("redis: a score upload failed: " + result.failure());
+        return SubmitResult::StoreError;
+    }
+    switch (result.integer()) {
+        case 1: return SubmitResult::Raised;
+        case 0: return SubmitResult::Kept;
+        default: return SubmitResult::UnknownName;
+    }
+}
+
+std::optional<std::vector<RankedPlayer>> RedisRankingStore::topScores(int limit) {
+    if (limit <= 0) return std::vector<RankedPlayer>{};
+    RedisResult result = router_.run([&](RedisConnection& connection, bool asking) {
+        return send(connection, asking, {"ZREVRANGE", kKeys[1], "0", std::to_string(limit - 1), "WITHSCORES"});
+    });
+    if (!result.reply || result.reply->type != REDIS_REPLY_ARRAY) {
+        if (log_) log_("redis: reading the list failed: " + result.failure());
+        return std::nullopt;
+    }
+    std::vector<RankedPlayer> players;
+    for (std::size_t i = 0; i + 1 < result.reply->elements; i += 2) {
+        std::string member(result.reply->element[i]->str, result.reply->element[i]->len);
+        if (member.size() <= kReachDigits) continue;
+        players.push_back({member.substr(kReachDigits), scoreFrom(result.reply->element[i + 1]->str)});
+    }
+    return players;
+}
+
+std::optional<int> RedisRankingStore::rankOf(const std::string& name) {
+    RedisResult result = runScript(rank_, {name}, false);
+    if (!result.reply || result.reply->type != REDIS_REPLY_INTEGER) {
+        if (log_) log_("redis: reading a rank failed: " + result.failure());
+        return std::nullopt;
+    }
+    return static_cast<int>(result.integer());
+}
+
+std::optional<std::int64_t> RedisRankingStore::bestScore(const std::string& name) {
+    RedisResult result = runScript(best_, {name}, false);
+    if (!result.reply || result.isError() || !result.reply->str) return std::nullopt;
+    return scoreFrom(result.text());
+}
+
+}  // namespace ranking

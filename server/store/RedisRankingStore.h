@@ -1,0 +1,76 @@
+// The ranking on Redis (one server or a Redis Cluster), shared by any number of
+// ranking servers.
+//
+// Keys, all with the hash tag {quarvo} so they share one cluster slot:
+//   {quarvo}:board    sorted set: one member per player, scored with the best score
+//   {quarvo}:players  hash: name -> claim token (16 hex digits) + the player's board member
+//   {quarvo}:reach    counter: the order in which scores were reached
+//
+// Tie order: a board member is the 15-digit number (999999999999999 - reach order)
+// followed by the name. Redis orders equal scores by member bytes, and the fixed-width
+// inverted number makes that exactly "who reached the score first ranks higher"; the
+// name after it never decides anything because the reach orders are unique. The score
+// itself stays an exact integer (up to 1,000,000,000, far inside a double's 2^53).
+//
+// Every write is one Lua script, so it is atomic. A write is answered only after Redis
+// replied (with appendfsync always, after its AOF was synced) and, when replicas are
+// required, after WAIT saw them hold it. A write that fails half-way is retried as a
+// whole: a raise is idempotent, and a registration recognises its own claim token.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "server/store/RankingStore.h"
+#include "server/store/RedisRouter.h"
+#include "server/store/StoreAddress.h"
+
+namespace ranking {
+
+class RedisRankingStore final : public RankingStore {
+public:
+    // Connects, loads the scripts and checks the persistence settings (warnings go to
+    // `log`); nothing when Redis cannot be reached, with the reason in `error`.
+    static std::unique_ptr<RedisRankingStore> open(const RedisAddress& address, StoreLog log, std::string& error,
+                                                   RedisTimeouts timeouts = {});
+
+    RegisterResult registerName(const std::string& name) override;
+    SubmitResult submitScore(const std::string& name, std::int64_t score) override;
+    std::optional<std::vector<RankedPlayer>> topScores(int limit) override;
+    std::optional<int> rankOf(const std::string& name) override;
+
+    // The stored best score of a name, -1 for a name nobody holds; nothing when the
+    // store failed. (The game never asks for it; operators and tests do.)
+    std::optional<std::int64_t> bestScore(const std::string& name);
+
+    // Use open().
+    RedisRankingStore(const RedisAddress& address, StoreLog log, RedisTimeouts timeouts);
+
+private:
+    struct Script {
+        const char* source;
+        std::string sha;
+    };
+
+    bool loadScripts(std::string& error);
+    void warnAboutDurability();
+    // Runs a script on the board's keys; for a write, waits for the replicas too.
+    RedisResult runScript(const Script& script, const std::vector<std::string>& arguments, bool write);
+    std::string claimToken();
+
+    RedisAddress address_;
+    StoreLog log_;
+    RedisRouter router_;
+    Script register_;
+    Script submit_;
+    Script rank_;
+    Script best_;
+    std::mutex tokenMutex_;
+    std::mt19937_64 tokens_;
+};
+
+}  // namespace ranking

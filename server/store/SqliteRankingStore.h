@@ -1,0 +1,71 @@
+// The ranking in one SQLite file, with the board order kept in memory.
+//
+// WAL mode with synchronous=FULL: a write returns only after its commit reached the
+// disk, so a server killed at any moment restarts with every answered write. Writes
+// that arrive together share one transaction and one sync (WriteQueue.h). The list
+// and every rank are read from an in-memory index (RankIndex.h), built from the file at
+// start and updated after each commit; one process owns the file (a lock next to it),
+// so the index never falls behind it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "server/store/FileLock.h"
+#include "server/store/RankIndex.h"
+#include "server/store/RankingStore.h"
+#include "server/store/SqliteConnection.h"
+#include "server/store/WriteQueue.h"
+
+namespace ranking {
+
+// Microseconds since the epoch; the wall clock unless a test sets its own.
+using MicrosecondClock = std::function<std::int64_t()>;
+std::int64_t systemMicroseconds();
+
+class SqliteRankingStore final : public RankingStore {
+public:
+    // Opens or creates the database file and its table and loads the board; nothing on
+    // failure (the file is held by another server, or unusable), with the reason in `error`.
+    static std::unique_ptr<SqliteRankingStore> open(const std::string& path, std::string& error,
+                                                    MicrosecondClock clock = systemMicroseconds);
+
+    RegisterResult registerName(const std::string& name) override;
+    SubmitResult submitScore(const std::string& name, std::int64_t score) override;
+    std::optional<std::vector<RankedPlayer>> topScores(int limit) override;
+    std::optional<int> rankOf(const std::string& name) override;
+    bool readsFromMemory() const override { return true; }
+
+    // The file that keeps a second server off this database.
+    static std::string lockPathFor(const std::string& databasePath) { return databasePath + ".lock"; }
+
+    // Use open().
+    SqliteRankingStore(std::unique_ptr<FileLock> lock, std::unique_ptr<SqliteConnection> writer,
+                       MicrosecondClock clock);
+
+private:
+    // The time a score is reached, in microseconds since the epoch, made strictly
+    // increasing so two players can never tie on it, even when the clock stands still
+    // or is set back. Called on the commit thread only.
+    std::int64_t nextStamp();
+    // Reads every player into the board, and the latest reach time; false on failure.
+    bool loadBoard();
+    void commitBatch(const std::vector<PendingWrite*>& batch);
+    bool applyWrite(PendingWrite& write);
+    void failBatch(const std::vector<PendingWrite*>& batch);
+
+    std::unique_ptr<FileLock> lock_;
+    std::unique_ptr<SqliteConnection> writer_;  // used by the commit thread only
+    std::int64_t lastStamp_ = 0;
+    MicrosecondClock clock_;
+
+    mutable std::shared_mutex indexMutex_;
+    RankIndex index_;
+
+    WriteQueue writes_;  // last: its thread stops before the rest goes
+};
+
+}  // namespace ranking

@@ -1,0 +1,56 @@
+// Group commit: writes that arrive while the previous commit is syncing wait together
+// and are then committed together, in one transaction with one sync. Each writer
+// returns only once its own write's commit is on disk (or failed).
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "server/store/RankingStore.h"
+
+namespace ranking {
+
+struct PendingWrite {
+    enum class Kind { Register, Raise };
+    Kind kind = Kind::Register;
+    std::string name;
+    std::int64_t score = 0;
+    // Filled in by the commit:
+    RegisterResult registered = RegisterResult::StoreError;
+    SubmitResult submitted = SubmitResult::StoreError;
+    std::int64_t reachedAt = 0;  // when a registration or raise took effect
+    bool done = false;
+};
+
+class WriteQueue {
+public:
+    // Commits one batch, in order, and fills in each write's result.
+    using CommitBatch = std::function<void(const std::vector<PendingWrite*>& batch)>;
+
+    explicit WriteQueue(CommitBatch commit);
+    // Commits what is still queued, then stops.
+    ~WriteQueue();
+    WriteQueue(const WriteQueue&) = delete;
+    WriteQueue& operator=(const WriteQueue&) = delete;
+
+    // Blocks until the write's batch is committed; safe from many threads at once.
+    void write(PendingWrite& write);
+
+private:
+    void commitLoop();
+
+    CommitBatch commit_;
+    std::mutex mutex_;
+    std::condition_variable queued_;
+    std::condition_variable committed_;
+    std::vector<PendingWrite*> queue_;
+    bool stopping_ = false;
+    std::thread committer_;  // last: it starts once everything above exists
+};
+
+}  // namespace ranking
