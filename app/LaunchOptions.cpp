@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <random>
 
-#include "app/Settings.h"
+#include "game/Settings.h"
 
 namespace app {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/DesignSize.h"
 #include "engine/geometry.h"
+#include "game/DesignSize.h"
 
 namespace app {
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/DesignSize.h"
+#include "app/HeadlessMode.h"
 #include "app/LaunchOptions.h"
-#include "app/QuarvoApp.h"
 #include "board/AdmobWrapper.h"
 #include "engine/engine.h"
-#include "headless/HeadlessMode.h"
+#include "game/DesignSize.h"
+#include "game/QuarvoApp.h"
 #include "platform/DesktopJavaBridge.h"
 #include "platform/DesktopLoop.h"
 #include "platform/DesktopSystemUi.h"

@@ -14,9 +14,9 @@
 #include <vector>
 #include <unistd.h>
 
-#include "app/AddSubLayer001.h"
-#include "app/Scenes.h"
+#include "board/AddSubLayer001.h"
 #include "engine/engine.h"
+#include "game/Scenes.h"
 #include "headless/BoardPlacing.h"
 #include "headless/Session.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "app/SceneChange.h"
-#include "app/Scenes.h"
 #include "board/NodeBuild.h"
+#include "game/SceneChange.h"
+#include "game/Scenes.h"
 #include "state/SingleTon.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/Settings.h"
 #include "engine/engine.h"
+#include "game/Settings.h"
 #include "headless/Session.h"
 
 namespace fuzzgame {

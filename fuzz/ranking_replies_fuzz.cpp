@@ -8,7 +8,7 @@
 
 #include "FuzzCheck.h"
 #include "FuzzGame.h"
-#include "app/Scenes.h"
+#include "game/Scenes.h"
 #include "ranking/RankingScene001.h"
 #include "ranking/ReplyParsing.h"
 #include "state/SingleTon.h"

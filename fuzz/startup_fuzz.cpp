@@ -10,7 +10,7 @@
 
 #include "FuzzCheck.h"
 #include "FuzzGame.h"
-#include "app/Scenes.h"
+#include "game/Scenes.h"
 #include "title/FirstScene.h"
 
 namespace {

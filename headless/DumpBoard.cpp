@@ -1,5 +1,5 @@
 // The game layer's fields, by their names in HelloWorld.
-#include "app/AddSubLayer001.h"
+#include "board/AddSubLayer001.h"
 #include "board/HelloWorld.h"
 #include "headless/LayerDumpers.h"
 

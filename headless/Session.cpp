@@ -1,8 +1,8 @@
 #include "headless/Session.h"
 
-#include "app/QuarvoApp.h"
 #include "board/AdmobWrapper.h"
 #include "engine/engine.h"
+#include "game/QuarvoApp.h"
 #include "platform/DesktopJavaBridge.h"
 #include "state/SingleTon.h"
 

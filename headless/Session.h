@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/DesignSize.h"
 #include "engine/geometry.h"
+#include "game/DesignSize.h"
 #include "headless/ScriptRunner.h"
 
 namespace headless {

@@ -1,8 +1,8 @@
 // The top-20 board with its footer row, and the home button of both faces.
 #include <string>
 
-#include "app/SceneChange.h"
-#include "app/Scenes.h"
+#include "game/SceneChange.h"
+#include "game/Scenes.h"
 #include "ranking/RankingLayout.h"
 #include "ranking/RankingScene.h"
 #include "state/SingleTon.h"

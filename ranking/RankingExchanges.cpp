@@ -3,9 +3,9 @@
 // is dropped by the HTTP client and never reaches a freed scene.
 #include <string>
 
-#include "app/SceneChange.h"
-#include "app/Scenes.h"
-#include "app/Settings.h"
+#include "game/SceneChange.h"
+#include "game/Scenes.h"
+#include "game/Settings.h"
 #include "ranking/RankingScene.h"
 #include "ranking/ReplyParsing.h"
 #include "ranking/ScriptPaths.h"

@@ -1,8 +1,8 @@
 #include "ranking/RankingScene001.h"
 
-#include "app/KeyTap.h"
-#include "app/SceneChange.h"
-#include "app/Scenes.h"
+#include "game/KeyTap.h"
+#include "game/SceneChange.h"
+#include "game/Scenes.h"
 #include "state/SingleTon.h"
 
 std::unique_ptr<engine::Scene> createRankingScene() {

@@ -1,9 +1,9 @@
 // The title layer's set-up, its touch routing and its back key, and the title scene.
 #include "title/FirstScene.h"
 
-#include "app/KeyTap.h"
-#include "app/Scenes.h"
 #include "engine/engine.h"
+#include "game/KeyTap.h"
+#include "game/Scenes.h"
 #include "state/SingleTon.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Play, Ranking and More games: a button fires only for a touch that begins and ends on it.
-#include "app/SceneChange.h"
-#include "app/Scenes.h"
-#include "app/Settings.h"
 #include "engine/engine.h"
+#include "game/SceneChange.h"
+#include "game/Scenes.h"
+#include "game/Settings.h"
 #include "state/SingleTon.h"
 #include "title/FirstScene.h"
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/AddSubLayer001.h"
-#include "app/DesignSize.h"
-#include "app/Scenes.h"
+#include "board/AddSubLayer001.h"
 #include "board/HelloWorld.h"
+#include "game/DesignSize.h"
+#include "game/Scenes.h"
 #include "headless/BoardPlacing.h"
 #include "support/GameHarness.h"
 

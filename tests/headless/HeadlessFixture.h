@@ -13,10 +13,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/HeadlessMode.h"
 #include "app/LaunchOptions.h"
-#include "app/Settings.h"
 #include "engine/engine.h"
-#include "headless/HeadlessMode.h"
+#include "game/Settings.h"
 #include "headless/Script.h"
 #include "headless/ScriptRunner.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "HeadlessFixture.h"
-#include "app/AddSubLayer001.h"
+#include "board/AddSubLayer001.h"
 #include "platform/ViewFit.h"
 #include "title/FirstScene.h"
 

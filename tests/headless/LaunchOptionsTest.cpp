@@ -1,8 +1,8 @@
 // The quarvo command line: what each option sets, and the message for a bad one.
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
 #include "app/LaunchOptions.h"
+#include "game/Settings.h"
 
 namespace platformtest {
 namespace {

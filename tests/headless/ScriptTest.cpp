@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "HeadlessFixture.h"
-#include "headless/HeadlessMode.h"
+#include "app/HeadlessMode.h"
 #include "engine/log.h"
 #include "headless/Script.h"
 #include "headless/ScriptFile.h"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/QuarvoApp.h"
 #include "engine/engine.h"
+#include "game/QuarvoApp.h"
 #include "platform/MixerAudio.h"
 #include "state/SingleTon.h"
 

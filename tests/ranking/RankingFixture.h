@@ -8,13 +8,13 @@
 #include <string>
 #include <thread>
 
-#include "app/Scenes.h"
-#include "app/Settings.h"
+#include "ScriptedRankingServer.h"
 #include "engine/engine.h"
+#include "game/Scenes.h"
+#include "game/Settings.h"
 #include "ranking/RankingScene001.h"
 #include "state/PreferenceKeys.h"
 #include "support/GameHarness.h"
-#include "ScriptedRankingServer.h"
 
 // The click of every key of the name entry's keyboard.
 inline constexpr const char* kKeySound = "91_CARTOON_GRIND, RATCHET, COMIC X4_1_1.wav";

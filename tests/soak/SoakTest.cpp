@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/AddSubLayer001.h"
-#include "app/Scenes.h"
+#include "board/AddSubLayer001.h"
+#include "game/Scenes.h"
 #include "soak/BoardChecks.h"
 #include "soak/MergeLedger.h"
 #include "state/SingleTon.h"
-#include "title/FirstScene.h"
 #include "support/GameHarness.h"
+#include "title/FirstScene.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUARVO_SOAK_ASAN 1

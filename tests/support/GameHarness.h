@@ -10,8 +10,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/DesignSize.h"
 #include "engine/engine.h"
+#include "game/DesignSize.h"
 #include "headless/Session.h"
 #include "state/SingleTon.h"
 

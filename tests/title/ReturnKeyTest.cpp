@@ -1,7 +1,7 @@
 // Return on the title is a tap on Play: the same click, the same 0.7 s fade into a new
 // game, and nothing while a finger owns the screen. No other key but back does anything.
 #include "TitleFixture.h"
-#include "app/AddSubLayer001.h"
+#include "board/AddSubLayer001.h"
 
 namespace {
 

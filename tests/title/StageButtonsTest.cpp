@@ -1,8 +1,8 @@
 // Play, Ranking and More games, the one-finger rule and the back key.
 #include <gtest/gtest.h>
 
-#include "app/AddSubLayer001.h"
-#include "app/Settings.h"
+#include "board/AddSubLayer001.h"
+#include "game/Settings.h"
 #include "ranking/RankingScene001.h"
 #include "title/TitleFixture.h"
 

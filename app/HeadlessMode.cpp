@@ -1,4 +1,4 @@
-#include "headless/HeadlessMode.h"
+#include "app/HeadlessMode.h"
 
 #include <filesystem>
 #include <iostream>

@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "game/Settings.h"
 
 GameSettings& gameSettings() {
     static GameSettings settings{

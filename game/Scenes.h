@@ -8,7 +8,7 @@
 
 // The title: one FirstScene layer (title/FirstScene.cpp).
 std::unique_ptr<engine::Scene> createTitleScene();
-// A new game: one AddSubLayer001 layer (app/AddSubLayer001.cpp).
+// A new game: one AddSubLayer001 layer (board/AddSubLayer001.cpp).
 std::unique_ptr<engine::Scene> createGameScene();
 // The ranking: one RankingScene001 layer (ranking/RankingScene001.cpp).
 std::unique_ptr<engine::Scene> createRankingScene();

@@ -1,9 +1,9 @@
 // The game scene: its factory, and the routing of touches and keys to the board's handlers.
-#include "app/AddSubLayer001.h"
+#include "board/AddSubLayer001.h"
 
-#include "app/KeyTap.h"
-#include "app/SceneChange.h"
-#include "app/Scenes.h"
+#include "game/KeyTap.h"
+#include "game/SceneChange.h"
+#include "game/Scenes.h"
 
 std::unique_ptr<engine::Scene> createGameScene() {
     auto scene = engine::Scene::make();

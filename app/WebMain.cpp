@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/DesignSize.h"
+#include "game/DesignSize.h"
 #include "app/LaunchOptions.h"
-#include "app/QuarvoApp.h"
+#include "game/QuarvoApp.h"
 #include "board/AdmobWrapper.h"
 #include "engine/engine.h"
 #include "headless/StateDump.h"

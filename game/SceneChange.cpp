@@ -1,4 +1,4 @@
-#include "app/SceneChange.h"
+#include "game/SceneChange.h"
 
 #include "engine/engine.h"
 

@@ -1,7 +1,7 @@
-#include "app/QuarvoApp.h"
+#include "game/QuarvoApp.h"
 
-#include "app/DesignSize.h"
-#include "app/Scenes.h"
+#include "game/DesignSize.h"
+#include "game/Scenes.h"
 #include "engine/engine.h"
 #include "state/SingleTon.h"
 
