@@ -6,7 +6,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libcurl4-openssl-dev nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev
   libhiredis-dev redis-server redis-tools
-  libboost-dev libssl-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libboost-dev libssl-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation lame clang libclang-rt-dev ccache
 )
 missing=()

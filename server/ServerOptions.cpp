@@ -1,10 +1,12 @@
 #include "server/ServerOptions.h"
 
-#include <charconv>
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
-#include <optional>
+#include <charconv>
 #include <thread>
 
+#include "server/OptionsHelp.h"
 #include "server/site/SiteRouter.h"
 
 namespace ranking {
@@ -16,98 +18,117 @@ constexpr int kMaxHandlerThreads = 1024;
 constexpr int kMaxConnections = 1'000'000;
 constexpr int kMaxTimeoutSeconds = 3600;
 
-std::optional<int> parseWholeNumber(const std::string& text, int low, int high) {
+bool isWholeNumberWithin(const std::string& text, int low, int high) {
     int value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < low || value > high) {
-        return std::nullopt;
+    return error == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
+}
+
+// A whole number within [low, high]; the refusal reads "needs a number from 0 to 65535".
+CLI::Validator wholeNumber(int low, int high, const std::string& what = "a number") {
+    std::string range = std::to_string(low) + " to " + std::to_string(high);
+    return CLI::Validator(
+        [low, high, what, range](std::string& text) {
+            return isWholeNumberWithin(text, low, high) ? std::string() : "needs " + what + " from " + range;
+        },
+        range);
+}
+
+CLI::Validator notEmpty(const std::string& what) {
+    return CLI::Validator([what](std::string& text) { return text.empty() ? "needs " + what : std::string(); }, "");
+}
+
+CLI::Validator corsOrigin() {
+    return CLI::Validator(
+        [](std::string& text) {
+            return isCorsOrigin(text) ? std::string()
+                                      : "needs one origin such as https://games.example.com (no *, no path)";
+        },
+        "");
+}
+
+// Every option, once: its name, its value's name, what it does, its range and its default
+// (shown from `options`, so the help text cannot disagree with the defaults).
+void declareOptions(CLI::App& app, ServerOptions& options) {
+    app.set_help_flag("--help,-h", "this text");
+    // As the operator wrote it: a value given twice keeps the last.
+    app.option_defaults()->always_capture_default()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--address", options.address, "listen address")->type_name("ADDR");
+    app.add_option("--port", options.port, "listen port; 0 picks a free port")
+        ->type_name("N")
+        ->check(wholeNumber(0, 65535));
+    app.add_option("--database", options.database, "SQLite database file")->type_name("FILE");
+    app.add_option("--store", options.store,
+                   "keep the ranking on Redis instead: redis://HOST:PORT[/DB] or "
+                   "redis-cluster://HOST:PORT,HOST:PORT,... (?replicas=N&wait-ms=M: replicas a write waits for)")
+        ->type_name("URL")
+        ->default_str("none, the SQLite file");
+    app.add_option("--threads", options.threads, "socket threads")
+        ->type_name("N")
+        ->check(wholeNumber(1, kMaxThreads))
+        ->default_str("the number of cores");
+    app.add_option("--handler-threads", options.handlerThreads,
+                   "threads that run requests against the database; 0: on the socket threads")
+        ->type_name("N")
+        ->check(wholeNumber(0, kMaxHandlerThreads));
+    app.add_option("--max-connections", options.maxConnections,
+                   "open connections at most; more are answered 503 and closed (never more than the "
+                   "open-file limit allows)")
+        ->type_name("N")
+        ->check(wholeNumber(1, kMaxConnections));
+    app.add_option("--idle-timeout", options.idleTimeoutSeconds, "close a connection that sends nothing this long")
+        ->type_name("SECONDS")
+        ->check(wholeNumber(1, kMaxTimeoutSeconds, "a number of seconds"));
+    app.add_option("--request-timeout", options.requestTimeoutSeconds,
+                   "time for a whole request, first byte to last, and for writing its reply")
+        ->type_name("SECONDS")
+        ->check(wholeNumber(1, kMaxTimeoutSeconds, "a number of seconds"));
+    app.add_flag("--maintenance", options.maintenance.enabled,
+                 "start in maintenance: name checks and uploads answer the maintenance message")
+        ->disable_flag_override();
+    app.add_option("--maintenance-message", options.maintenance.message, "the message shown to players in maintenance")
+        ->type_name("TEXT");
+    app.add_option("--maintenance-file", options.maintenance.file,
+                   "maintenance is on while FILE exists; a non-empty FILE holds the message")
+        ->type_name("FILE")
+        ->default_str("none");
+    app.add_option("--web-root", options.webRoot,
+                   "also serve the web page in DIR (read-only, GET and HEAD, no folder listings, nothing "
+                   "outside DIR)")
+        ->type_name("DIR")
+        ->check(notEmpty("a folder"))
+        ->default_str("none");
+    app.add_option("--cors-origin", options.corsOrigins,
+                   "let a page from ORIGIN (e.g. https://games.example.com) call the scripts; may be given "
+                   "more than once")
+        ->type_name("ORIGIN")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(corsOrigin())
+        ->default_str("none");
+    app.add_flag("--quiet", [&options](std::int64_t) { options.logRequests = false; }, "no log line per request")
+        ->disable_flag_override();
+    // Anything else is refused by name below, rather than in the library's words.
+    app.allow_extras();
+}
+
+// The library's refusals in the words of this command line: "--port: needs a number
+// from 0 to 65535" reads "--port needs a number ...", "--port: 1 required N missing"
+// reads "--port needs a value", "quiet was given a disallowed flag override" reads
+// "--quiet takes no value".
+std::string refusalText(const CLI::ParseError& error) {
+    std::string text = error.what();
+    const std::string flagOverride = " was given a disallowed flag override";
+    if (text.size() > flagOverride.size() && text.ends_with(flagOverride)) {
+        return "--" + text.substr(0, text.size() - flagOverride.size()) + " takes no value";
     }
-    return value;
-}
-
-bool refuse(std::string& error, const std::string& reason) {
-    error = reason;
-    return false;
-}
-
-// The settings that are a whole number within a range.
-struct NumberOption {
-    const char* name;
-    int ServerOptions::*field;
-    int low;
-    int high;
-    const char* what;  // for the refusal: "--port needs a number from 0 to 65535"
-};
-
-constexpr NumberOption kNumberOptions[] = {
-    {"--port", &ServerOptions::port, 0, 65535, "a number"},
-    {"--threads", &ServerOptions::threads, 1, kMaxThreads, "a number"},
-    {"--handler-threads", &ServerOptions::handlerThreads, 0, kMaxHandlerThreads, "a number"},
-    {"--max-connections", &ServerOptions::maxConnections, 1, kMaxConnections, "a number"},
-    {"--idle-timeout", &ServerOptions::idleTimeoutSeconds, 1, kMaxTimeoutSeconds, "a number of seconds"},
-    {"--request-timeout", &ServerOptions::requestTimeoutSeconds, 1, kMaxTimeoutSeconds, "a number of seconds"},
-};
-
-const NumberOption* numberOption(const std::string& name) {
-    for (const NumberOption& option : kNumberOptions) {
-        if (name == option.name) return &option;
-    }
-    return nullptr;
-}
-
-bool applyNumber(ServerOptions& options, const NumberOption& option, const std::string& value, std::string& error) {
-    auto number = parseWholeNumber(value, option.low, option.high);
-    if (!number) {
-        return refuse(error, std::string(option.name) + " needs " + option.what + " from " +
-                                 std::to_string(option.low) + " to " + std::to_string(option.high));
-    }
-    options.*option.field = *number;
-    return true;
-}
-
-// Applies one "--name value" setting; false with `error` set when it is wrong.
-bool applyValue(ServerOptions& options, const std::string& name, const std::string& value, std::string& error) {
-    if (const NumberOption* number = numberOption(name)) return applyNumber(options, *number, value, error);
-    if (name == "--address") {
-        options.address = value;
-    } else if (name == "--database") {
-        options.database = value;
-    } else if (name == "--store") {
-        options.store = value;
-    } else if (name == "--maintenance-message") {
-        options.maintenance.message = value;
-    } else if (name == "--maintenance-file") {
-        options.maintenance.file = value;
-    } else if (name == "--web-root") {
-        if (value.empty()) return refuse(error, "--web-root needs a folder");
-        options.webRoot = value;
-    } else if (name == "--cors-origin") {
-        if (!isCorsOrigin(value))
-            return refuse(error, "--cors-origin needs one origin such as https://games.example.com (no *, no path)");
-        options.corsOrigins.push_back(value);
-    } else {
-        return refuse(error, "unknown option " + name);
-    }
-    return true;
-}
-
-bool takesValue(const std::string& name) {
-    if (numberOption(name)) return true;
-    for (const char* option : {"--address", "--database", "--store", "--maintenance-message", "--maintenance-file",
-                               "--web-root", "--cors-origin"}) {
-        if (name == option) return true;
-    }
-    return false;
-}
-
-bool isSwitch(const std::string& name) {
-    return name == "--help" || name == "-h" || name == "--maintenance" || name == "--quiet";
-}
-
-void applySwitch(ParsedOptions& parsed, const std::string& name) {
-    if (name == "--maintenance") parsed.options.maintenance.enabled = true;
-    else if (name == "--quiet") parsed.options.logRequests = false;
-    else parsed.showHelp = true;
+    auto colon = text.find(": ");
+    if (!text.starts_with("--") || colon == std::string::npos) return text;
+    std::string name = text.substr(0, colon);
+    std::string reason = text.substr(colon + 2);
+    if (reason.starts_with("needs ")) return name + " " + reason;
+    if (reason.ends_with(" missing")) return name + " needs a value";
+    return text;
 }
 
 }  // namespace
@@ -119,67 +140,32 @@ int defaultThreads() {
 
 ParsedOptions parseServerOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
-    for (std::size_t i = 0; i < arguments.size() && parsed.error.empty(); ++i) {
-        std::string name = arguments[i];
-        std::optional<std::string> value;
-        if (auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
-            value = name.substr(equals + 1);
-            name.resize(equals);
-        }
-        if (isSwitch(name) && !value) {
-            applySwitch(parsed, name);
-            continue;
-        }
-        if (!takesValue(name)) {
-            parsed.error = "unknown option " + name;
-            break;
-        }
-        if (!value) {
-            if (i + 1 >= arguments.size()) {
-                parsed.error = name + " needs a value";
-                break;
-            }
-            value = arguments[++i];
-        }
-        applyValue(parsed.options, name, *value, parsed.error);
+    CLI::App app;
+    declareOptions(app, parsed.options);
+    // The library takes the arguments last first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        parsed.showHelp = true;
+        return parsed;
+    } catch (const CLI::ParseError& error) {
+        parsed.error = refusalText(error);
+        return parsed;
+    }
+    if (const std::vector<std::string> extras = app.remaining(); !extras.empty()) {
+        parsed.error = "unknown option " + extras.front();
     }
     return parsed;
 }
 
 std::string usageText(const std::string& program) {
-    return "Usage: " + program + " [options]\n"
-           "The Quarvo ranking server: name check, score upload and the top-20 list.\n"
-           "\n"
-           "  --address ADDR             listen address (default 127.0.0.1)\n"
-           "  --port N                   listen port (default 8088; 0 picks a free port)\n"
-           "  --database FILE            SQLite database file (default quarvo_ranking.db)\n"
-           "  --store URL                keep the ranking on Redis instead:\n"
-           "                             redis://HOST:PORT[/DB] or\n"
-           "                             redis-cluster://HOST:PORT,HOST:PORT,...\n"
-           "                             (?replicas=N&wait-ms=M: replicas a write waits for)\n"
-           "  --threads N                socket threads, 1 to 256 (default: the number of cores)\n"
-           "  --handler-threads N        threads that run requests against the database,\n"
-           "                             0 to 1024 (default 64; 0: on the socket threads)\n"
-           "  --max-connections N        open connections at most; more are answered 503\n"
-           "                             and closed (default 20000, and never more than\n"
-           "                             the open-file limit allows)\n"
-           "  --idle-timeout SECONDS     close a connection that sends nothing this long\n"
-           "                             (default 5)\n"
-           "  --request-timeout SECONDS  time for a whole request, first byte to last, and\n"
-           "                             for writing its reply (default 10)\n"
-           "  --maintenance              start in maintenance: name checks and uploads\n"
-           "                             answer the maintenance message\n"
-           "  --maintenance-message TEXT the message shown to players in maintenance\n"
-           "  --maintenance-file FILE    maintenance is on while FILE exists; a non-empty\n"
-           "                             FILE holds the message\n"
-           "  --web-root DIR             also serve the web page in DIR (read-only, GET and\n"
-           "                             HEAD, no folder listings, nothing outside DIR)\n"
-           "  --cors-origin ORIGIN       let a page from ORIGIN (e.g. https://games.example.com)\n"
-           "                             call the scripts; may be given more than once\n"
-           "  --quiet                    no log line per request\n"
-           "  --help                     this text\n"
-           "\n"
-           "On start the server prints \"listening on ADDR:PORT\" on standard output.\n";
+    ServerOptions defaults;
+    CLI::App app("The Quarvo ranking server: name check, score upload and the top-20 list.", program);
+    declareOptions(app, defaults);
+    app.footer("On start the server prints \"listening on ADDR:PORT\" on standard output.");
+    app.formatter(std::make_shared<OptionsHelp>());
+    return app.help();
 }
 
 }  // namespace ranking

@@ -1,6 +1,7 @@
 // The command line an operator types.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,95 @@ TEST(ServerOptions, CommandLinesAreReadOrRefused) {
     EXPECT_EQ(limits.maxConnections, 100);
     EXPECT_EQ(limits.idleTimeoutSeconds, 2);
     EXPECT_EQ(limits.requestTimeoutSeconds, 3);
+}
+
+TEST(ServerOptions, RefusalsNameTheOptionAndWhy) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"--port", "65536"}, "--port needs a number from 0 to 65535"},
+        {{"--port=-1"}, "--port needs a number from 0 to 65535"},
+        {{"--threads", "two"}, "--threads needs a number from 1 to 256"},
+        {{"--idle-timeout", "0"}, "--idle-timeout needs a number of seconds from 1 to 3600"},
+        {{"--port"}, "--port needs a value"},
+        {{"--web-root="}, "--web-root needs a value"},
+        {{"--maintenance=yes"}, "--maintenance takes no value"},
+        {{"--quiet=1"}, "--quiet takes no value"},
+        {{"--bogus", "1"}, "unknown option --bogus"},
+        {{"stray"}, "unknown option stray"},
+        {{"--cors-origin", "https://a.example.com", "https://b.example.com"}, "unknown option https://b.example.com"},
+        {{"--cors-origin", "*"}, "--cors-origin needs one origin such as https://games.example.com (no *, no path)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ranking::parseServerOptions(c.arguments).error, c.error) << c.arguments.front();
+    }
+}
+
+TEST(ServerOptions, EveryValueIsReadAfterABlankOrAnEqualsSign) {
+    using ranking::ServerOptions;
+    struct Case {
+        std::string name;
+        std::string value;
+        std::function<bool(const ServerOptions&)> taken;
+    };
+    const std::vector<Case> cases = {
+        {"--address", "0.0.0.0", [](const ServerOptions& o) { return o.address == "0.0.0.0"; }},
+        {"--port", "0", [](const ServerOptions& o) { return o.port == 0; }},
+        {"--database", "/var/lib/quarvo/r.db", [](const ServerOptions& o) { return o.database == "/var/lib/quarvo/r.db"; }},
+        {"--store", "redis://127.0.0.1:6379/2", [](const ServerOptions& o) { return o.store == "redis://127.0.0.1:6379/2"; }},
+        {"--threads", "3", [](const ServerOptions& o) { return o.threads == 3; }},
+        {"--handler-threads", "0", [](const ServerOptions& o) { return o.handlerThreads == 0; }},
+        {"--max-connections", "1000000", [](const ServerOptions& o) { return o.maxConnections == 1000000; }},
+        {"--idle-timeout", "3600", [](const ServerOptions& o) { return o.idleTimeoutSeconds == 3600; }},
+        {"--request-timeout", "1", [](const ServerOptions& o) { return o.requestTimeoutSeconds == 1; }},
+        {"--maintenance-message", "Back at 10", [](const ServerOptions& o) { return o.maintenance.message == "Back at 10"; }},
+        {"--maintenance-file", "/run/q/m", [](const ServerOptions& o) { return o.maintenance.file == "/run/q/m"; }},
+        {"--web-root", "build-web/site", [](const ServerOptions& o) { return o.webRoot == "build-web/site"; }},
+        {"--cors-origin", "http://127.0.0.1:9000",
+         [](const ServerOptions& o) { return o.corsOrigins == std::vector<std::string>{"http://127.0.0.1:9000"}; }},
+    };
+    for (const auto& c : cases) {
+        ranking::ParsedOptions apart = ranking::parseServerOptions({c.name, c.value});
+        ranking::ParsedOptions joined = ranking::parseServerOptions({c.name + "=" + c.value});
+        EXPECT_EQ(apart.error, "") << c.name;
+        EXPECT_EQ(joined.error, "") << c.name;
+        EXPECT_TRUE(c.taken(apart.options)) << c.name << " " << c.value;
+        EXPECT_TRUE(c.taken(joined.options)) << c.name << "=" << c.value;
+    }
+}
+
+TEST(ServerOptions, AValueGivenTwiceKeepsTheLast) {
+    ranking::ParsedOptions parsed = ranking::parseServerOptions({"--port", "9000", "--port=9001", "--quiet", "--quiet"});
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.port, 9001);
+    EXPECT_FALSE(parsed.options.logRequests);
+}
+
+TEST(ServerOptions, HelpShowsEveryOptionWithItsRangeAndDefault) {
+    const std::string help = ranking::usageText("quarvo_server");
+    // Read as one line, whatever the wrapping.
+    std::string flat;
+    for (char c : help) {
+        bool blank = c == ' ' || c == '\n';
+        if (!blank || (!flat.empty() && flat.back() != ' ')) flat += blank ? ' ' : c;
+    }
+    for (const char* shown : {"Usage: quarvo_server", "--address ADDR", "default 127.0.0.1", "--port N",
+                              "0 to 65535; default 8088", "--threads N", "default the number of cores",
+                              "--handler-threads N", "0 to 1024; default 64", "--max-connections N",
+                              "--idle-timeout SECONDS", "--request-timeout SECONDS", "--maintenance ",
+                              "--maintenance-message TEXT", "--maintenance-file FILE", "--web-root DIR",
+                              "--cors-origin ORIGIN", "--quiet", "--help", "listening on ADDR:PORT"}) {
+        EXPECT_NE(flat.find(shown), std::string::npos) << shown << " missing from:\n" << help;
+    }
+    std::size_t lineStart = 0;
+    while (lineStart < help.size()) {
+        std::size_t lineEnd = help.find('\n', lineStart);
+        if (lineEnd == std::string::npos) lineEnd = help.size();
+        EXPECT_LE(lineEnd - lineStart, 80u) << help.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+    }
 }
 
 }  // namespace
