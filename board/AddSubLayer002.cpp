@@ -134,4 +134,5 @@ void HelloWorld::GameSpeedTouch_End() {
     }
     speedLabel->setText(SpeedText(shared->gameSpeed));
     speedFactor = shared->gameSpeed;
+    actionLog.append(proof::speedAction());
 }

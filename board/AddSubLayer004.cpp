@@ -53,6 +53,7 @@ void HelloWorld::UndoTouch_Began() {
 void HelloWorld::UndoTouch_End() {
     if (undoButton->boundingBox().contains(touchEndedPos) && undoPressed && historyCount >= 1) {
         SingleTon::getInstance()->playEffect(6);
+        actionLog.append(proof::undoAction());
         --historyCount;
 
         // Back to the end of the previous turn, at once.

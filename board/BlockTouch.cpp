@@ -41,6 +41,7 @@ void HelloWorld::BlockTouch_End() {
         // The board closes before the fall starts, so a fall that ends at once still reopens it.
         boardBusy = true;
         turnMerged = false;
+        actionLog.append(proof::dropAction());
         TopNumberMove();
     }
     dropBar->setOpacity(kZoneHidden);
@@ -55,6 +56,7 @@ void HelloWorld::BlockTouch_End() {
             }
             liftedColumn = l;
             liftedBlock = top;
+            actionLog.append(proof::liftAction(l));
             columnZone[l]->setOpacity(kZoneLifted);
             const float grow = 0.1f / speedFactor;
             const float settle = 0.05f / speedFactor;
@@ -75,6 +77,7 @@ void HelloWorld::BlockTouch_End() {
     for (int l = 1; l <= laneCount; ++l) {
         if (columnZone[l]->boundingBox().contains(touchEndedPos) && columnPressed[l]) {
             shared->playEffect(3);
+            actionLog.append(proof::placeAction(l));
             engine::Node* block = blockSprite[liftedBlock];
             engine::Node* label = blockLabel[liftedBlock];
             if (l == liftedColumn) {

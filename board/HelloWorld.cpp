@@ -24,6 +24,7 @@ bool HelloWorld::setUp() {
     fallSpeed = 1100.0f;
     undoLeft = 3;
 
+    dealGame();
     background();
     NumberMake();
     ColorMake();
@@ -43,6 +44,16 @@ bool HelloWorld::setUp() {
 
     UndoMake();
     return true;
+}
+
+void HelloWorld::dealGame() {
+    // Every game, a restart too, deals from its own seed: a ticket the server handed out
+    // ahead of time, or else a local one.
+    GameDeal deal = SingleTon::getInstance()->takeGameDeal();
+    gameSeed = deal.seed;
+    gameTicket = std::move(deal.ticket);
+    actionLog.clear();
+    engine::randomSource().seed(gameSeed);
 }
 
 void HelloWorld::background() {

@@ -13,9 +13,12 @@
 // out again from the node positions elsewhere.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/engine.h"
+#include "proof/ActionLog.h"
 
 namespace board {
 // The board's shape as background() builds it.
@@ -88,13 +91,17 @@ public:
     int historyScore[10000][50];
     int historyCount;                    // snapshots 0..historyCount are valid
     bool undoPressed;
+    std::uint32_t gameSeed;              // the seed of this game's deal
+    std::string gameTicket;              // the ranking server's ticket for it, empty for a local seed
+    proof::ActionLog actionLog;          // every action the board accepted in this game, in order
 
     // Builds the whole board; false only when the colour layer cannot be initialised
     // (HelloWorld.cpp, with background()).
     bool setUp() override;
 
-    // --- board and blocks: HelloWorld.cpp (the empty board), Blocks.cpp (the pool, tints,
-    // the fall of the waiting block and the refill of its header) ---
+    // --- board and blocks: HelloWorld.cpp (the empty board, the deal's seed), Blocks.cpp
+    // (the pool, tints, the fall of the waiting block and the refill of its header) ---
+    void dealGame();
     void background();
     void NumberMake();
     void ColorMake();

@@ -7,7 +7,9 @@
 #include "state/PreferenceKeys.h"
 
 namespace {
-SingleTon* instance = nullptr;
+// One per thread, like the engine runtime: the game has only its main thread, and each
+// thread that replays games for the ranking server has a shared state of its own.
+thread_local SingleTon* instance = nullptr;
 
 constexpr const char* kEffectFiles[8] = {
     nullptr,
@@ -93,7 +95,20 @@ void SingleTon::BaseData() {
 
     adsDue = prefs.getBool(pref::kAdsDue) ? 1 : 0;
     gameSpeed = 1.0f;
+    // The first game deals from the run's seed (--seed N repeats it), each later one from
+    // a seed of its own.
+    localSeed = engine::randomSource().lastSeed();
     engine::log(kGameLogTag, "싱글톤 데이터");
+}
+
+GameDeal SingleTon::takeGameDeal() {
+    if (ticketInHand) {
+        ticketInHand = false;
+        return std::move(nextTicket);
+    }
+    GameDeal deal{localSeed, {}};
+    localSeed = engine::Random(localSeed).next();
+    return deal;
 }
 
 void SingleTon::playEffect(int k) const {

@@ -3,12 +3,20 @@
 // player name and the game speed of this run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/geometry.h"
 
 // Log tag of every line the game writes.
 inline constexpr const char* kGameLogTag = "Quarvo";
+
+// Where one game's blocks come from: its seed, and the ranking server's ticket for it
+// (empty when the game deals from a local seed and so cannot be proven).
+struct GameDeal {
+    std::uint32_t seed = 0;
+    std::string ticket;
+};
 
 class SingleTon {
 public:
@@ -27,11 +35,17 @@ public:
     bool myNameRegistered;    // "MyNameCheck"
     float gameSpeed;          // 1.0 or 1.5, never saved
     int bgmNumber;            // "BGMNumData2", 0 read as 1
+    // The deals of the games to come: a ticket is asked for one game ahead.
+    bool ticketInHand;        // a ticket waits for the next game
+    GameDeal nextTicket;      // ... this one
+    std::uint32_t localSeed;  // the seed of the next game that has no ticket
 
-    // The one instance, made zero-filled on the first call.
+    // The one instance (one per thread that runs a game), made zero-filled on the first call.
     static SingleTon* getInstance();
     // Loads the saved settings, fills the tables, preloads the effects, starts the music.
     void BaseData();
+    // The deal of a game being set up: the ticket in hand, else the next local seed.
+    GameDeal takeGameDeal();
     // Plays effect k (1..7) once, at pitch 1, pan 1 and its gain, unless effects are muted.
     void playEffect(int k) const;
 

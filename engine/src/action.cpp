@@ -37,6 +37,9 @@ public:
     }
     bool done() const override { return done_; }
     float duration() const override { return duration_; }
+    float timeToNextEnd() const override {
+        return done_ ? 0.0f : static_cast<float>(std::max(0.0, duration_ - elapsed_));
+    }
 
 protected:
     virtual void begin(Node& target) = 0;
@@ -155,6 +158,7 @@ public:
     }
     bool done() const override { return done_; }
     float duration() const override { return 0.0f; }
+    float timeToNextEnd() const override { return 0.0f; }
 
 private:
     std::function<void(Node*)> fn_;
@@ -201,6 +205,9 @@ public:
         return cancelled_ ? 0.0f : left;
     }
     bool done() const override { return !cancelled_ && current_ >= actions_.size(); }
+    float timeToNextEnd() const override {
+        return current_ < actions_.size() ? actions_[current_]->timeToNextEnd() : 0.0f;
+    }
     float duration() const override {
         float total = 0.0f;
         for (const auto& action : actions_) {
@@ -241,6 +248,15 @@ public:
         return done_ ? left : 0.0f;
     }
     bool done() const override { return done_; }
+    float timeToNextEnd() const override {
+        float soonest = -1.0f;
+        for (const auto& action : actions_) {
+            if (action->done()) continue;
+            const float t = action->timeToNextEnd();
+            if (t >= 0.0f && (soonest < 0.0f || t < soonest)) soonest = t;
+        }
+        return done_ ? 0.0f : soonest;
+    }
     float duration() const override {
         float longest = 0.0f;
         for (const auto& action : actions_) {
@@ -370,6 +386,16 @@ std::size_t ActionScheduler::finiteCount() const {
     return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) {
         return !e->dead && !e->action->endless();
     }));
+}
+
+float ActionScheduler::timeToNextEnd() const {
+    float soonest = -1.0f;
+    for (const auto& entry : entries_) {
+        if (entry->dead || entry->action->endless()) continue;
+        const float t = entry->action->timeToNextEnd();
+        if (t >= 0.0f && (soonest < 0.0f || t < soonest)) soonest = t;
+    }
+    return soonest;
 }
 
 std::size_t ActionScheduler::totalCount() const {

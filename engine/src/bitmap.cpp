@@ -5,6 +5,7 @@
 #include <SDL_image.h>
 
 #include <map>
+#include <mutex>
 
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -23,16 +24,15 @@ SDL_Surface* toRgba(SDL_Surface* surface) {
 
 namespace {
 // Null entries remember files that could not be read, so each is reported only once.
+// One cache per thread, as the runtime it belongs to.
 std::map<std::string, std::shared_ptr<Bitmap>>& imageCache() {
-    static std::map<std::string, std::shared_ptr<Bitmap>> cache;
+    thread_local std::map<std::string, std::shared_ptr<Bitmap>> cache;
     return cache;
 }
 
 void initImageLoader() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    IMG_Init(IMG_INIT_PNG);
+    static std::once_flag done;
+    std::call_once(done, [] { IMG_Init(IMG_INIT_PNG); });
 }
 }  // namespace
 

@@ -1,10 +1,14 @@
 // One open font per (file, size, outline), closed before the font renderer stops.
+// Each thread keeps its own fonts (a font is used by one thread only); the font
+// renderer itself is shared, so starting it, stopping it and opening or closing a font
+// happen under one lock.
 #include "font_cache.h"
 
 #include <SDL_ttf.h>
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 
@@ -14,8 +18,16 @@
 namespace engine::detail {
 
 namespace {
+std::mutex& rendererLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 struct FontCloser {
-    void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
+    void operator()(TTF_Font* font) const {
+        std::lock_guard<std::mutex> hold(rendererLock());
+        TTF_CloseFont(font);
+    }
 };
 using FontHandle = std::unique_ptr<TTF_Font, FontCloser>;
 
@@ -50,13 +62,16 @@ public:
 
     void clear() {
         fonts_.clear();  // every font goes before the renderer that made it
+        std::lock_guard<std::mutex> hold(rendererLock());
         if (startedRenderer_) TTF_Quit();
         startedRenderer_ = false;
     }
 
 private:
+    // Each cache holds one start of the renderer, which counts its starts and stops.
     bool startRenderer() {
-        if (TTF_WasInit()) return true;
+        if (startedRenderer_) return true;
+        std::lock_guard<std::mutex> hold(rendererLock());
         if (TTF_Init() != 0) {
             log("engine", "cannot start the font renderer: %s", TTF_GetError());
             return false;
@@ -67,7 +82,9 @@ private:
 
     static FontHandle open(const FontKey& key) {
         const std::string path = runtimeStarted() ? resourcePath(key.file) : key.file;
+        std::unique_lock<std::mutex> hold(rendererLock());
         FontHandle font(TTF_OpenFont(path.c_str(), key.points));
+        hold.unlock();
         if (!font) {
             log("engine", "cannot open font %s: %s", path.c_str(), TTF_GetError());
             return font;
@@ -81,7 +98,7 @@ private:
 };
 
 FontCache& fontCache() {
-    static FontCache cache;
+    thread_local FontCache cache;
     return cache;
 }
 }  // namespace

@@ -15,6 +15,7 @@ std::vector<LogLine>& lines() {
     return kept;
 }
 bool muted = false;
+thread_local bool silenced = false;
 }  // namespace
 
 std::string escapeControlBytes(std::string_view text) {
@@ -40,6 +41,7 @@ std::string escapeControlBytes(std::string_view text) {
 }
 
 void log(const char* tag, const char* format, ...) {
+    if (silenced) return;
     char buffer[2048];
     va_list args;
     va_start(args, format);
@@ -53,5 +55,6 @@ void log(const char* tag, const char* format, ...) {
 const std::vector<LogLine>& logLines() { return lines(); }
 void clearLog() { lines().clear(); }
 void setLogMuted(bool m) { muted = m; }
+void setThreadLogSilenced(bool s) { silenced = s; }
 
 }  // namespace engine

@@ -16,7 +16,7 @@ constexpr float kPlainParticleSize = 8.0f;
 
 // Each burst gets its own seed, so two bursts of one frame do not look alike.
 std::uint32_t nextBurstSeed() {
-    static std::uint32_t counter = 0;
+    thread_local std::uint32_t counter = 0;
     return 0x9E3779B9u * ++counter;
 }
 

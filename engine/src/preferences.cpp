@@ -207,6 +207,7 @@ void Preferences::reload() {
     unsaved_.clear();
     written_.clear();
     values_.clear();
+    if (file_.empty()) return;  // in memory only
     path_ = preffile::resolvedPath(file_);
     std::string text;
     std::string problem;
@@ -276,6 +277,7 @@ bool Preferences::mergeInto(Json& onDisk, const std::string& diskText) {
 }
 
 void Preferences::save() {
+    if (file_.empty()) return;  // in memory only
     std::string text;
     std::string problem;
     FileState state = preffile::readRegularFile(path_, text, problem);

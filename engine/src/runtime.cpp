@@ -3,6 +3,7 @@
 // unregister from still exist.
 #include "engine/runtime.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,7 +28,9 @@ struct Runtime {
     std::unique_ptr<Random> random;
     std::unique_ptr<Director> director;
 };
-std::unique_ptr<Runtime> current;
+thread_local std::unique_ptr<Runtime> current;
+thread_local std::uint64_t currentId = 0;
+std::atomic<std::uint64_t> lastId{0};
 
 Runtime& get() {
     if (!current) {
@@ -44,7 +47,9 @@ void startRuntime(RuntimeConfig config) {
     rt->resourceDir = config.resourceDir;
     rt->events = std::make_unique<EventDispatcher>();
     rt->http = std::make_unique<HttpClient>();
-    std::string file = config.preferencesFile.empty() ? Preferences::defaultFile() : config.preferencesFile;
+    std::string file = config.preferencesInMemory      ? std::string()
+                       : config.preferencesFile.empty() ? Preferences::defaultFile()
+                                                        : config.preferencesFile;
     if (config.audio) {
         rt->audio = std::move(config.audio);
     } else {
@@ -62,6 +67,7 @@ void startRuntime(RuntimeConfig config) {
     rt->java = std::make_unique<JavaBridge>();
     rt->random = std::make_unique<Random>(config.randomSeed);
     current = std::move(rt);
+    currentId = ++lastId;
     // The store may log while loading, so it is opened once the runtime exists.
     current->prefs = std::make_unique<Preferences>(file);
     current->director = std::make_unique<Director>();
@@ -81,6 +87,7 @@ void stopRuntime() {
 }
 
 bool runtimeStarted() { return current != nullptr; }
+std::uint64_t runtimeId() { return current ? currentId : 0; }
 
 Director& director() { return *get().director; }
 EventDispatcher& eventDispatcher() { return *get().events; }

@@ -38,6 +38,7 @@ const Floor kFloors[] = {
     {"ranking", 6, "the ranking screen"},
     {"game", 5,
      "what the screens share: scene list and changes, settings, key taps, design size, the application object"},
+    {"proof", 5, "the proof of a game: its action log, the proof field, the replay verifier's interface"},
     {"state", 4, "the shared state and saved settings"},
     {"platform", 3, "the SDL and browser backends"},
     {"engine", 2, "the engine"},

@@ -35,6 +35,10 @@ public:
     bool cancelled() const { return cancelled_; }
     // True for an action that repeats forever (the headless "settle" ignores these).
     virtual bool endless() const { return false; }
+    // Seconds until this action next finishes a piece of itself (an interval, the running
+    // step of a sequence, the first part of a spawn to end); negative when that is not
+    // known in advance. Stepping exactly this far lands on the moment a call-back runs.
+    virtual float timeToNextEnd() const { return -1.0f; }
 
 protected:
     Node* target_ = nullptr;
@@ -92,6 +96,8 @@ public:
     void step(float dt);
     // Running actions that will end by themselves (repeat-forever ones excluded).
     std::size_t finiteCount() const;
+    // The soonest timeToNextEnd() of those; negative when none of them knows it.
+    float timeToNextEnd() const;
     std::size_t totalCount() const;
     void clear();
 

@@ -25,5 +25,8 @@ const std::vector<LogLine>& logLines();
 void clearLog();
 // Muting keeps lines off standard error; they are still kept.
 void setLogMuted(bool muted);
+// While set, lines written on the calling thread go nowhere at all (a game replayed to
+// check it says nothing a player should read). Other threads log as before.
+void setThreadLogSilenced(bool silenced);
 
 }  // namespace engine

@@ -13,6 +13,9 @@
 // this game set, so another game's later values survive; keys marked keepHighest()
 // never go down. Only a regular file (or a symbolic link to one, which is followed)
 // is ever read or replaced; anything else stays untouched and nothing is saved.
+//
+// A store opened with an empty file name lives in memory only: nothing is read or saved
+// (a game replayed to check its score must leave the player's files alone).
 #pragma once
 
 #include <cstdint>

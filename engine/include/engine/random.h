@@ -8,8 +8,13 @@ namespace engine {
 
 class Random {
 public:
-    explicit Random(std::uint32_t seed = 1) : generator_(seed) {}
-    void seed(std::uint32_t s) { generator_.seed(s); }
+    explicit Random(std::uint32_t seed = 1) : generator_(seed), seed_(seed) {}
+    void seed(std::uint32_t s) {
+        generator_.seed(s);
+        seed_ = s;
+    }
+    // The seed given last, at construction or by seed().
+    std::uint32_t lastSeed() const { return seed_; }
     // Uniform over 0 .. 2^32 - 1.
     std::uint32_t next() { return static_cast<std::uint32_t>(generator_()); }
     // Uniform float in [0, 1).
@@ -17,6 +22,7 @@ public:
 
 private:
     std::mt19937 generator_;
+    std::uint32_t seed_;
 };
 
 }  // namespace engine

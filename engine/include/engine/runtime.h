@@ -1,6 +1,10 @@
 // Runtime: the engine's services for one run of the app, reachable from anywhere on
 // the main thread. `startRuntime` makes them; `stopRuntime` frees the scenes, the
 // listeners, the actions and every pending request (tests start a fresh runtime per case).
+//
+// A runtime belongs to the thread that started it: another thread sees none until it
+// starts its own, so several threads can each run a game of their own (the ranking
+// server replays uploaded games this way) without sharing a node, a cache or a clock.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +25,7 @@ namespace engine {
 struct RuntimeConfig {
     std::string resourceDir = "resources";  // images, fonts, sounds
     std::string preferencesFile;            // empty: Preferences::defaultFile()
+    bool preferencesInMemory = false;       // true: a store that reads and saves no file
     std::uint32_t randomSeed = 1;
     Size screen{640.0f, 1136.0f};           // pixels
     std::unique_ptr<Audio> audio;           // null: a RecordingAudio
@@ -30,6 +35,9 @@ struct RuntimeConfig {
 void startRuntime(RuntimeConfig config);
 void stopRuntime();
 bool runtimeStarted();
+// A number that no other runtime of this process has had: tells whether the runtime
+// running now is still the one a caller started.
+std::uint64_t runtimeId();
 
 Director& director();
 EventDispatcher& eventDispatcher();
