@@ -7,6 +7,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include "server/http/MessageFraming.h"
 #include "server/http/PercentDecoding.h"
 #include "server/http/RequestLog.h"
 
@@ -76,6 +77,7 @@ void HttpSession::readHeader() {
 
 void HttpSession::onHeader(error_code error) {
     if (error) return refuseRead(error);
+    if (int status = framingRefusal(parser_->get()); status != 0) return refuse(status);
     if (!boost::beast::iequals(parser_->get()[http::field::expect], "100-continue")) return readBody();
     asio::async_write(socket_, asio::buffer(kContinue, sizeof kContinue - 1),
                       [self = shared_from_this()](error_code written, std::size_t) {
