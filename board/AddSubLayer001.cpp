@@ -1,7 +1,6 @@
 // The game scene: its factory, and the routing of touches and keys to the board's handlers.
 #include "board/AddSubLayer001.h"
 
-#include "game/KeyTap.h"
 #include "game/SceneChange.h"
 #include "game/Scenes.h"
 
@@ -16,16 +15,7 @@ bool AddSubLayer001::setUp() {
     if (!initLayer()) return false;
     HelloWorld::setUp();
 
-    engine::TouchListener touches;
-    touches.swallow = false;
-    touches.onBegan = [this](const engine::Touch& t) { return onTouchBegan(t); };
-    touches.onMoved = [this](const engine::Touch& t) { onTouchMoved(t); };
-    touches.onEnded = [this](const engine::Touch& t) { onTouchEnded(t); };
-    touches.onCancelled = [this](const engine::Touch& t) { onTouchCancelled(t); };
-    // Fixed priority, owned by this layer: a freed layer is never called.
-    engine::eventDispatcher().addTouchListener(std::move(touches), 1, this);
-
-    activeTouchId = -1;
+    touches.listen(this);
 
     engine::KeyListener keys;
     keys.onReleased = [this](engine::KeyCode key) { onKeyReleased(key); };
@@ -33,11 +23,8 @@ bool AddSubLayer001::setUp() {
     return true;
 }
 
-bool AddSubLayer001::onTouchBegan(const engine::Touch& touch) {
-    // A second finger is refused for its whole life: it is never claimed.
-    if (activeTouchId >= 0) return false;
-    activeTouchId = touch.id;
-    touchBeganPos = touch.location;
+void AddSubLayer001::onTouchBegan(engine::Point at) {
+    touchBeganPos = at;
     if (boardOpen()) {
         BlockTouch_Began();
         GameSpeedTouch();
@@ -46,19 +33,15 @@ bool AddSubLayer001::onTouchBegan(const engine::Touch& touch) {
     // Restart and home work even on a busy or finished board.
     RegameTouch();
     HomeTouch();
-    return true;
 }
 
-void AddSubLayer001::onTouchMoved(const engine::Touch& touch) {
-    if (touch.id != activeTouchId) return;
-    touchMovedPos = touch.location;
+void AddSubLayer001::onTouchMoved(engine::Point at) {
+    touchMovedPos = at;
     if (boardOpen()) BlockTouch_Move();
 }
 
-void AddSubLayer001::onTouchEnded(const engine::Touch& touch) {
-    if (touch.id != activeTouchId) return;
-    activeTouchId = -1;
-    touchEndedPos = touch.location;
+void AddSubLayer001::onTouchEnded(engine::Point at) {
+    touchEndedPos = at;
     // Read once: a drop or move that closes the board still lets speed and undo see this end.
     if (boardOpen()) {
         BlockTouch_End();
@@ -69,10 +52,6 @@ void AddSubLayer001::onTouchEnded(const engine::Touch& touch) {
     HomeTouch_End();
     for (int l = 1; l <= laneCount; ++l) columnPressed[l] = false;
     dropBarPressed = false;
-}
-
-void AddSubLayer001::onTouchCancelled(const engine::Touch& touch) {
-    if (touch.id == activeTouchId) activeTouchId = -1;
 }
 
 engine::Node* AddSubLayer001::buttonOfKey(engine::KeyCode key) const {
@@ -95,7 +74,5 @@ void AddSubLayer001::onKeyReleased(engine::KeyCode key) {
         return;
     }
     // Through the touch routing, so the key is held to the same rules as the tap.
-    if (engine::Node* button = buttonOfKey(key))
-        tapWithKey(button->position(), [this](const engine::Touch& t) { return onTouchBegan(t); },
-                   [this](const engine::Touch& t) { onTouchEnded(t); });
+    if (engine::Node* button = buttonOfKey(key)) touches.tapWithKey(button->position());
 }

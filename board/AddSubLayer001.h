@@ -6,19 +6,24 @@
 #pragma once
 
 #include "board/HelloWorld.h"
+#include "game/TouchRouting.h"
 
 class AddSubLayer001 : public HelloWorld {
 public:
-    int activeTouchId;  // the touch that owns the board, -1 when none
+    int activeTouchId = -1;  // the touch that owns the board, -1 when none
 
     bool setUp() override;
 
 private:
+    TouchRouting touches{activeTouchId, {[this](engine::Point at) { onTouchBegan(at); },
+                                         [this](engine::Point at) { onTouchMoved(at); },
+                                         [this](engine::Point at) { onTouchEnded(at); }}};
+
     bool boardOpen() const { return !gameOver && !boardBusy; }
-    bool onTouchBegan(const engine::Touch& touch);
-    void onTouchMoved(const engine::Touch& touch);
-    void onTouchEnded(const engine::Touch& touch);
-    void onTouchCancelled(const engine::Touch& touch);
+    // The handlers of the touch that owns the board, in their fixed order.
+    void onTouchBegan(engine::Point at);
+    void onTouchMoved(engine::Point at);
+    void onTouchEnded(engine::Point at);
     void onKeyReleased(engine::KeyCode key);
     // The node a keyboard key taps, null for a key without one.
     engine::Node* buttonOfKey(engine::KeyCode key) const;

@@ -1,6 +1,5 @@
 #include "ranking/RankingScene001.h"
 
-#include "game/KeyTap.h"
 #include "game/SceneChange.h"
 #include "game/Scenes.h"
 #include "state/SingleTon.h"
@@ -16,15 +15,7 @@ bool RankingScene001::setUp() {
     // A layer that could not build its face must not take touches that would reach it.
     if (!RankingScene::setUp()) return false;
 
-    engine::TouchListener touches;
-    touches.swallow = false;
-    touches.onBegan = [this](const engine::Touch& t) { return onTouchBegan(t); };
-    touches.onMoved = [this](const engine::Touch& t) { onTouchMoved(t); };
-    touches.onEnded = [this](const engine::Touch& t) { onTouchEnded(t); };
-    touches.onCancelled = [this](const engine::Touch& t) { onTouchCancelled(t); };
-    engine::eventDispatcher().addTouchListener(std::move(touches), 1, this);
-
-    activeTouchId = -1;
+    touches.listen(this);
 
     engine::KeyListener keys;
     keys.onReleased = [this](engine::KeyCode key) { onKeyReleased(key); };
@@ -40,38 +31,27 @@ bool RankingScene001::entryOpen() const {
     return !SingleTon::getInstance()->myNameRegistered && !requestPending;
 }
 
-bool RankingScene001::onTouchBegan(const engine::Touch& touch) {
-    // One finger at a time: a second one is not claimed and never heard from again.
-    if (activeTouchId >= 0) return false;
-    activeTouchId = touch.id;
-    touchBeganPos = touch.location;
+void RankingScene001::onTouchBegan(engine::Point at) {
+    touchBeganPos = at;
     if (entryOpen()) {
         KeyBoardTouchBegan();
         NameOKTouchBegan();
     }
     HomeTouch();
-    return true;
 }
 
-void RankingScene001::onTouchMoved(const engine::Touch& touch) {
-    if (touch.id != activeTouchId) return;
-    touchMovedPos = touch.location;
+void RankingScene001::onTouchMoved(engine::Point at) {
+    touchMovedPos = at;
     if (entryOpen()) KeyBoardTouchMove();
 }
 
-void RankingScene001::onTouchEnded(const engine::Touch& touch) {
-    if (touch.id != activeTouchId) return;
-    activeTouchId = -1;
-    touchEndedPos = touch.location;
+void RankingScene001::onTouchEnded(engine::Point at) {
+    touchEndedPos = at;
     if (entryOpen()) {
         KeyBoardTouchEnd();
         NameOKTouchEnd();
     }
     HomeTouch_End();
-}
-
-void RankingScene001::onTouchCancelled(const engine::Touch& touch) {
-    if (touch.id == activeTouchId) activeTouchId = -1;
 }
 
 void RankingScene001::onKeyReleased(engine::KeyCode key) {
@@ -80,26 +60,21 @@ void RankingScene001::onKeyReleased(engine::KeyCode key) {
         return;
     }
     // Only the name entry has these keys; the board face has neither.
-    if (key == engine::KeyCode::Backspace && deleteKey) tapWithKeyAt(deleteKey->position());
-    if (key == engine::KeyCode::Return && okButton) tapWithKeyAt(okButton->position());
+    if (key == engine::KeyCode::Backspace && deleteKey) touches.tapWithKey(deleteKey->position());
+    if (key == engine::KeyCode::Return && okButton) touches.tapWithKey(okButton->position());
 }
 
 void RankingScene001::onTextEntered(const std::string& text) {
     for (char c : text) typeFromKeyboard(c);
 }
 
-void RankingScene001::tapWithKeyAt(engine::Point at) {
-    tapWithKey(at, [this](const engine::Touch& t) { return onTouchBegan(t); },
-               [this](const engine::Touch& t) { onTouchEnded(t); });
-}
-
 void RankingScene001::typeFromKeyboard(char c) {
     const int key = keyWithCharacter(c);
     if (key == 0) return;
     const engine::Touch tap{kKeyTapTouchId, keyPos[key]};
-    if (!onTouchBegan(tap)) return;
+    if (!touches.began(tap)) return;
     // The key's face may show the other set; the character typed is the one the
     // player typed, so shift stays as the player left it.
     if (entryOpen() && !previewLabel->text().empty()) previewLabel->setText(std::string(1, c));
-    onTouchEnded(tap);
+    touches.ended(tap);
 }

@@ -5,6 +5,7 @@
 // Return a tap on OK, all through the touch routing.
 #pragma once
 
+#include "game/TouchRouting.h"
 #include "ranking/RankingScene.h"
 
 class RankingScene001 : public RankingScene {
@@ -14,18 +15,21 @@ public:
 
     bool setUp() override;
 
-    bool onTouchBegan(const engine::Touch& touch);
-    void onTouchMoved(const engine::Touch& touch);
-    void onTouchEnded(const engine::Touch& touch);
-    void onTouchCancelled(const engine::Touch& touch);
     void onKeyReleased(engine::KeyCode key);
     void onTextEntered(const std::string& text);
 
 private:
+    TouchRouting touches{activeTouchId, {[this](engine::Point at) { onTouchBegan(at); },
+                                         [this](engine::Point at) { onTouchMoved(at); },
+                                         [this](engine::Point at) { onTouchEnded(at); }}};
+
+    // The handlers of the touch that owns the layer, in their fixed order.
+    void onTouchBegan(engine::Point at);
+    void onTouchMoved(engine::Point at);
+    void onTouchEnded(engine::Point at);
     // The name entry takes touches only before a name is registered and while no
     // name check is under way.
     bool entryOpen() const;
-    void tapWithKeyAt(engine::Point at);
     // Types one character as the on-screen key that has it, in either set; characters
     // the keyboard does not have are ignored.
     void typeFromKeyboard(char c);

@@ -2,7 +2,6 @@
 #include "title/FirstScene.h"
 
 #include "engine/engine.h"
-#include "game/KeyTap.h"
 #include "game/Scenes.h"
 #include "state/SingleTon.h"
 
@@ -33,14 +32,7 @@ bool FirstScene::setUp() {
 void FirstScene::registerListeners() {
     auto& events = engine::eventDispatcher();
 
-    engine::TouchListener touches;
-    touches.onBegan = [this](const engine::Touch& t) { return onTouchBegan(t); };
-    touches.onMoved = [this](const engine::Touch& t) { onTouchMoved(t); };
-    touches.onEnded = [this](const engine::Touch& t) { onTouchEnded(t); };
-    touches.onCancelled = [this](const engine::Touch& t) { onTouchCancelled(t); };
-    touches.swallow = false;
-    events.addTouchListener(std::move(touches), 1, this);
-    activeTouchId = -1;
+    touches.listen(this);
 
     engine::KeyListener keys;
     keys.onReleased = [this](engine::KeyCode key) { onKeyReleased(key); };
@@ -57,34 +49,18 @@ void FirstScene::makeTitleLabel() {
     titleLabel = add(std::move(label), kTitleZ);
 }
 
-// One finger owns the screen from its begin to its end; every other finger is refused.
-bool FirstScene::onTouchBegan(const engine::Touch& touch) {
-    if (activeTouchId >= 0) return false;
-    activeTouchId = touch.id;
-    touchBeganPos = touch.location;
+void FirstScene::onTouchBegan(engine::Point at) {
+    touchBeganPos = at;
     SoundTouch_Began();
     BGMTouch_Began();
     StageTouch_Began();
-    return true;
 }
 
-void FirstScene::onTouchMoved(const engine::Touch& touch) {
-    if (touch.id == activeTouchId) touchMovedPos = touch.location;
-}
-
-void FirstScene::onTouchEnded(const engine::Touch& touch) {
-    if (touch.id != activeTouchId) return;
-    activeTouchId = -1;
-    touchEndedPos = touch.location;
+void FirstScene::onTouchEnded(engine::Point at) {
+    touchEndedPos = at;
     SoundTouch_End();
     BGMTouch_End();
     StageTouch_End();
-}
-
-// A cancel only frees the screen: what the touch pressed stays pressed, so the next
-// touch that ends on that button still fires it.
-void FirstScene::onTouchCancelled(const engine::Touch& touch) {
-    if (touch.id == activeTouchId) activeTouchId = -1;
 }
 
 // Back on the title closes the app; Return is a tap on Play.
@@ -93,7 +69,5 @@ void FirstScene::onKeyReleased(engine::KeyCode key) {
         engine::director().end();
         return;
     }
-    if (key == engine::KeyCode::Return && stageButton[1])
-        tapWithKey(stageButton[1]->position(), [this](const engine::Touch& t) { return onTouchBegan(t); },
-                   [this](const engine::Touch& t) { onTouchEnded(t); });
+    if (key == engine::KeyCode::Return && stageButton[1]) touches.tapWithKey(stageButton[1]->position());
 }

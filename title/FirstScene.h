@@ -7,6 +7,7 @@
 #include "engine/image_node.h"
 #include "engine/layer.h"
 #include "engine/text_label.h"
+#include "game/TouchRouting.h"
 
 class FirstScene : public engine::ColorLayer {
 public:
@@ -53,10 +54,13 @@ public:
     void BGMTouch_End();
 
 private:
-    bool onTouchBegan(const engine::Touch& touch);
-    void onTouchMoved(const engine::Touch& touch);
-    void onTouchEnded(const engine::Touch& touch);
-    void onTouchCancelled(const engine::Touch& touch);
+    TouchRouting touches{activeTouchId, {[this](engine::Point at) { onTouchBegan(at); },
+                                         [this](engine::Point at) { touchMovedPos = at; },
+                                         [this](engine::Point at) { onTouchEnded(at); }}};
+
+    // The handlers of the touch that owns the screen, in their fixed order.
+    void onTouchBegan(engine::Point at);
+    void onTouchEnded(engine::Point at);
     void onKeyReleased(engine::KeyCode key);
 
     void registerListeners();
