@@ -15,9 +15,10 @@
 #include <string>
 
 #include "FuzzCheck.h"
+#include "ranking/PlayerName.h"
 #include "ranking/ReplyParsing.h"
-#include "server/PlayerName.h"
 #include "server/RankingService.h"
+#include "server/Score.h"
 #include "server/store/SqliteRankingStore.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ranking/PlayerName.h"
 #include "ranking/RankingLayout.h"
 #include "ranking/RankingScene.h"
 #include "state/SingleTon.h"
@@ -13,6 +14,17 @@ namespace {
 constexpr char kNormalSet[] = "11234567890qwertyuiopasdfghjklzxcvbnm";
 constexpr char kShiftedSet[] = "!!@#$^*~-[]QWERTYUIOPASDFGHJKLZXCVBNM";
 static_assert(sizeof(kNormalSet) == 38 && sizeof(kShiftedSet) == 38);
+
+// The keys are the name's characters: each key types one, and each one is on a key.
+constexpr bool keysTypeExactlyTheNameCharacters() {
+    for (int c = 1; c < 128; ++c) {
+        bool onKey = false;
+        for (int n = 1; n <= 36; ++n) onKey = onKey || kNormalSet[n] == c || kShiftedSet[n] == c;
+        if (onKey != ranking::isKeyboardCharacter(static_cast<char>(c))) return false;
+    }
+    return true;
+}
+static_assert(keysTypeExactlyTheNameCharacters());
 
 constexpr engine::Color kKeyTextColor{51, 51, 51};
 constexpr engine::Color kSpecialKeyDown{127, 127, 127};
@@ -159,7 +171,8 @@ void RankingScene::KeyBoardTouchMove() {
 void RankingScene::typePreviewedCharacter() {
     const std::string& shown = previewLabel->text();
     // Nothing previewed (the press began away from every key): nothing to type.
-    if (shown.empty() || nameLength >= kMaxNameLength) return;
+    // The keyboard types no more than the longest name.
+    if (shown.empty() || nameLength >= ranking::kMaxNameLength) return;
     nameBuffer[nameLength] = shown.front();
     nameBuffer[nameLength + 1] = '\0';
     ++nameLength;
@@ -183,7 +196,7 @@ void RankingScene::toggleShift() {
 void RankingScene::refreshLengthDisplay() {
     cursor->setPosition(cursorHome.x + nameLabel->contentSize().width, cursor->position().y);
     lengthLabel->setText(std::to_string(nameLength));
-    const bool fits = nameLength >= kMinNameLength && nameLength <= kMaxNameLength;
+    const bool fits = nameLength >= ranking::kMinNameLength && nameLength <= ranking::kMaxNameLength;
     lengthLabel->setColor(fits ? kCountOk : warnColor);
     hintLabel->setColor(fits ? kCountOk : warnColor);
 }

@@ -2,6 +2,7 @@
 // whether the typed name is free.
 #include <string>
 
+#include "ranking/PlayerName.h"
 #include "ranking/RankingLayout.h"
 #include "ranking/RankingScene.h"
 #include "state/SingleTon.h"
@@ -79,7 +80,7 @@ void RankingScene::NameOKTouchEnd() {
     if (okButton->boundingBox().contains(touchEndedPos) && okPressed) {
         SingleTon* shared = SingleTon::getInstance();
         shared->playEffect(7);
-        if (nameLength < kMinNameLength) {
+        if (nameLength < ranking::kMinNameLength) {
             // Too short: remind the player of the rule instead of asking the server.
             hintLabel->run(engine::sequence(engine::scaleTo(0.05f, 1.2f), engine::scaleTo(0.05f, 1.0f)));
         } else {

@@ -16,10 +16,6 @@ class RankingScene : public engine::ColorLayer {
 public:
     // Slots of every 1-based table of keys, rows and records.
     static constexpr int kTableSize = 100;
-    // Longest name the keyboard lets the player type.
-    static constexpr int kMaxNameLength = 12;
-    // Shortest name the OK button sends.
-    static constexpr int kMinNameLength = 4;
     // Rows shown on the board.
     static constexpr int kShownRows = 20;
 

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "ranking/PlayerName.h"
+
 namespace rankreply {
 namespace {
 
@@ -82,26 +84,14 @@ int rankNumber(std::string_view rankText) {
     return static_cast<int>(value);
 }
 
-bool isKeyboardCharacter(unsigned char c) {
-    if (c >= '0' && c <= '9') return true;
-    if (c >= 'a' && c <= 'z') return true;
-    if (c >= 'A' && c <= 'Z') return true;
-    switch (c) {
-        case '!': case '@': case '#': case '$': case '^':
-        case '*': case '~': case '-': case '[': case ']':
-            return true;
-        default:
-            return false;
-    }
-}
-
 std::string encodeFormValue(std::string_view value) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(value.size());
     for (char byte : value) {
         auto c = static_cast<unsigned char>(byte);
-        if (isKeyboardCharacter(c)) {
+        // Every character the keyboard can type goes into a request as it is.
+        if (ranking::isKeyboardCharacter(byte)) {
             out.push_back(byte);
         } else {
             out.push_back('%');

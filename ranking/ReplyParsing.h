@@ -41,9 +41,7 @@ RankingList parseRankingList(std::string_view body);
 // 0 when no digit follows. Out-of-range values saturate.
 int rankNumber(std::string_view rankText);
 
-// Every character the on-screen keyboard can type goes into a request as it is.
-bool isKeyboardCharacter(unsigned char c);
-// A form value: keyboard characters byte for byte, any other byte as %XX, so a name
+// A form value: the keyboard's characters (ranking/PlayerName.h) byte for byte, any other byte as %XX, so a name
 // can never add or change a field of the form.
 std::string encodeFormValue(std::string_view value);
 // "UserName=%s&UserScore=%d" with the name encoded as above.

@@ -2,8 +2,9 @@
 
 #include <optional>
 
+#include "ranking/PlayerName.h"
 #include "server/FormBody.h"
-#include "server/PlayerName.h"
+#include "server/Score.h"
 #include "server/site/SiteRouter.h"
 
 namespace ranking {

@@ -1,28 +1,12 @@
-#include "server/PlayerName.h"
-
-#include <algorithm>
+#include "server/Score.h"
 
 namespace ranking {
 
 namespace {
-// The symbols of the keyboard's shifted top row.
-constexpr std::string_view kKeyboardSymbols = "!@#$^*~-[]";
 // More digits than this cannot be at most kMaxScore (leading zeros aside, which we
 // do not need to accept at any length).
 constexpr std::size_t kMaxScoreDigits = 10;
 }  // namespace
-
-bool isKeyboardCharacter(char c) {
-    if (c >= '0' && c <= '9') return true;
-    if (c >= 'a' && c <= 'z') return true;
-    if (c >= 'A' && c <= 'Z') return true;
-    return kKeyboardSymbols.find(c) != std::string_view::npos;
-}
-
-bool isValidPlayerName(std::string_view name) {
-    if (name.size() < kMinNameLength || name.size() > kMaxNameLength) return false;
-    return std::all_of(name.begin(), name.end(), isKeyboardCharacter);
-}
 
 std::optional<std::int64_t> parseScore(std::string_view text) {
     if (text.empty() || text.size() > kMaxScoreDigits) return std::nullopt;

@@ -1,6 +1,6 @@
 // The ranking's storage, behind a small interface so another backend (a database
 // server, a sorted-set cache) can replace the SQLite file without touching the
-// request handling. Names reaching a store are already checked (PlayerName.h).
+// request handling. Names reaching a store are already checked (ranking/PlayerName.h).
 //
 // Order of the ranking: higher score first; on equal scores, whoever reached the
 // score first. Every implementation must be safe to call from many threads at once
