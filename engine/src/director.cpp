@@ -23,9 +23,9 @@ Director::Director() = default;
 
 Director::~Director() { releaseScenes(); }
 
-void Director::setScreenSize(Size pixels) { screen_ = pixels; }
+void Director::setScreenSize(Size pixels) { changeDrawn(screen_, pixels); }
 
-void Director::setDesignResolution(Size design) { design_ = design; }
+void Director::setDesignResolution(Size design) { changeDrawn(design_, design); }
 
 Size Director::visibleSize() const {
     if (screen_.width <= 0.0f || screen_.height <= 0.0f) return design_;
@@ -37,6 +37,7 @@ Size Director::visibleSize() const {
 void Director::runWithScene(std::unique_ptr<Scene> scene) {
     std::unique_ptr<Node> old = std::move(running_);
     running_ = std::move(scene);
+    notePictureChange();
     discard(std::move(old));
 }
 
@@ -49,6 +50,7 @@ void Director::replaceScene(std::unique_ptr<Scene> scene, float fadeSeconds) {
     fadeElapsed_ = 0.0f;
     fadeDuration_ = std::max(0.0f, fadeSeconds);
     fadeStartedInStep_ = stepping_;
+    notePictureChange();
     if (fadeDuration_ <= 0.0f) {
         finishTransition();
         return;
@@ -93,6 +95,7 @@ void Director::advanceTransition(float dt) {
         return;
     }
     fadeElapsed_ += dt;
+    notePictureChange();
     if (fadeElapsed_ + kTimeSlack >= fadeDuration_) finishTransition();
 }
 
@@ -101,6 +104,7 @@ void Director::finishTransition() {
     fadeDuration_ = 0.0f;
     fadeElapsed_ = 0.0f;
     fadeStartedInStep_ = false;
+    notePictureChange();
     discard(std::move(old));
     if (runtimeStarted()) eventDispatcher().setEnabled(true);
 }

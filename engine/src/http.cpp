@@ -357,6 +357,11 @@ std::size_t HttpClient::pending() const {
         std::count_if(inFlight_.begin(), inFlight_.end(), [](const auto& request) { return !request->dropped; }));
 }
 
+std::size_t HttpClient::transfersUnderWay() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return inFlight_.size();
+}
+
 void HttpClient::dropRepliesFor(const Node* sender) {
     if (!sender) return;
     // The call-backs may hold things whose destruction comes back here; they are

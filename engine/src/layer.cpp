@@ -26,6 +26,7 @@ bool ColorLayer::initColorLayer(Color color, std::uint8_t opacity) {
     setColor(color);
     setOpacity(opacity);
     filled_ = true;
+    notePictureChange();
     return true;
 }
 

@@ -61,6 +61,7 @@ void Node::adopt(std::unique_ptr<Node> child, int z) {
     child->zOrder_ = z;
     child->arrival_ = ++nextArrival;
     children_.push_back(std::move(child));
+    notePictureChange();
 }
 
 std::unique_ptr<Node> Node::detach(Node* child) {
@@ -70,6 +71,7 @@ std::unique_ptr<Node> Node::detach(Node* child) {
     std::unique_ptr<Node> owned = std::move(*it);
     children_.erase(it);
     owned->parent_ = nullptr;
+    notePictureChange();
     return owned;
 }
 

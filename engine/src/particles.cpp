@@ -58,6 +58,8 @@ std::unique_ptr<ParticleBurst> ParticleBurst::make(const ParticleBurstConfig& co
 
 void ParticleBurst::update(float dt) {
     if (finished_) return;
+    // Sparks move in every step they live.
+    notePictureChange();
     time_ += dt;
     age(dt);
     const int total = config_.particleCount;

@@ -74,6 +74,7 @@ void TextLabel::setColor(Color c) {
 
 void TextLabel::measure() {
     dirty_ = true;
+    notePictureChange();
     // The outlined font measures the text with its outline.
     TTF_Font* font = fontFor(fontFile_, fontSize_, outlineWidth_);
     if (!font) {

@@ -72,6 +72,7 @@ public:
     unsigned long frameCount() const { return frames_; }
 
     ActionScheduler& actions() { return actions_; }
+    const ActionScheduler& actions() const { return actions_; }
 
     // --- deferred removal (used by Node) ---
     // True while a frame step or an event dispatch is in progress.

@@ -48,6 +48,9 @@ public:
     void deliverFinished();
     // Requests sent and not yet delivered or dropped.
     std::size_t pending() const;
+    // Requests whose transfer has not ended yet, dropped ones included: their exchange
+    // joins the history when it ends, in a frame step.
+    std::size_t transfersUnderWay() const;
     // Forgets the sender: its replies will be dropped.
     void dropRepliesFor(const Node* sender);
 

@@ -6,6 +6,9 @@
 // event is completed when that work returns, so a call-back may remove any node
 // (itself included) safely.
 //
+// Drawing: every setter of a drawn property, and every change to the tree, counts as a
+// picture change (changes.h), so a loop knows when the screen is out of date.
+//
 // Storage: nodes are allocated zero-filled (see create.h), so a field without an
 // initialiser starts at zero, false or null.
 #pragma once
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/changes.h"
 #include "engine/geometry.h"
 
 namespace engine {
@@ -59,35 +63,38 @@ public:
 
     // --- properties ---------------------------------------------------------------
     Point position() const { return position_; }
-    void setPosition(Point p) { position_ = p; }
-    void setPosition(float x, float y) { position_ = {x, y}; }
+    void setPosition(Point p) { changeDrawn(position_, p); }
+    void setPosition(float x, float y) { changeDrawn(position_, Point{x, y}); }
 
     // (0, 0) is the content's bottom-left corner, (1, 1) its top-right.
     Point anchor() const { return anchor_; }
-    void setAnchor(Point a) { anchor_ = a; }
+    void setAnchor(Point a) { changeDrawn(anchor_, a); }
 
     float scaleX() const { return scaleX_; }
     float scaleY() const { return scaleY_; }
     // The uniform scale; meaningful when x and y agree.
     float scale() const { return scaleX_; }
-    void setScale(float s) { scaleX_ = scaleY_ = s; }
-    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
-    void setScaleX(float sx) { scaleX_ = sx; }
-    void setScaleY(float sy) { scaleY_ = sy; }
+    void setScale(float s) { setScale(s, s); }
+    void setScale(float sx, float sy) {
+        changeDrawn(scaleX_, sx);
+        changeDrawn(scaleY_, sy);
+    }
+    void setScaleX(float sx) { changeDrawn(scaleX_, sx); }
+    void setScaleY(float sy) { changeDrawn(scaleY_, sy); }
 
     // Degrees, positive turns clockwise on screen.
     float rotation() const { return rotation_; }
-    void setRotation(float degrees) { rotation_ = degrees; }
+    void setRotation(float degrees) { changeDrawn(rotation_, degrees); }
 
     // 0..255. Opacity and colour belong to this node alone; children keep their own.
     std::uint8_t opacity() const { return opacity_; }
-    void setOpacity(std::uint8_t o) { opacity_ = o; }
+    void setOpacity(std::uint8_t o) { changeDrawn(opacity_, o); }
     Color color() const { return color_; }
-    virtual void setColor(Color c) { color_ = c; }
+    virtual void setColor(Color c) { changeDrawn(color_, c); }
 
     // Local z-order among siblings; negative draws behind the parent.
     int zOrder() const { return zOrder_; }
-    void setZOrder(int z) { zOrder_ = z; }
+    void setZOrder(int z) { changeDrawn(zOrder_, z); }
 
     int tag() const { return tag_; }
     void setTag(int t) { tag_ = t; }
@@ -95,10 +102,10 @@ public:
     void setName(std::string n) { name_ = std::move(n); }
 
     bool visible() const { return visible_; }
-    void setVisible(bool v) { visible_ = v; }
+    void setVisible(bool v) { changeDrawn(visible_, v); }
 
     Size contentSize() const { return contentSize_; }
-    void setContentSize(Size s) { contentSize_ = s; }
+    void setContentSize(Size s) { changeDrawn(contentSize_, s); }
 
     // --- geometry -----------------------------------------------------------------
     // Maps this node's own (unscaled, bottom-left origin) coordinates into its parent's.

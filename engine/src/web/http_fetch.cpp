@@ -185,6 +185,8 @@ std::size_t HttpClient::pending() const {
         std::count_if(inFlight_.begin(), inFlight_.end(), [](const auto& request) { return !request->dropped; }));
 }
 
+std::size_t HttpClient::transfersUnderWay() const { return inFlight_.size(); }
+
 void HttpClient::dropRepliesFor(const Node* sender) {
     if (!sender) return;
     // The call-backs may hold things whose destruction comes back here; they are
