@@ -1,7 +1,9 @@
 // The quarvo page: the game in a browser canvas. The page's script (web/pre.js) has read
 // the saved settings back from the browser's storage and passes the launch options
 // (--seed, --ranking-url, ...) as the program's arguments. The browser owns the frame
-// timing: each animation frame runs one pass of the same loop the desktop runs.
+// timing: each animation frame runs one pass of the same loop the desktop runs, and
+// while the game sleeps (the same picture, nothing running) the animation frames stop
+// until an input, a page event or a window change wakes it.
 #include <SDL.h>
 #include <emscripten/emscripten.h>
 
@@ -19,6 +21,7 @@
 #include "platform/DesktopWindow.h"
 #include "platform/MixerAudio.h"
 #include "platform/web/WebJavaBridge.h"
+#include "platform/web/WebPageEvents.h"
 #include "platform/web/WebStorage.h"
 #include "platform/web/WebSystemUi.h"
 
@@ -34,6 +37,8 @@ struct WebGame {
     std::unique_ptr<platform::LoopPasses> loop;
 };
 std::unique_ptr<WebGame> game;
+// The animation frames are stopped because the game sleeps.
+bool asleep = false;
 
 // JavaScript inside: clang-format would break it.
 // clang-format off
@@ -54,12 +59,38 @@ platform::SurfaceBits surfaceBits() {
     return {a.red, a.green, a.blue, a.alpha, a.depth, a.stencil};
 }
 
+void wake() {
+    if (!asleep || !game || !game->loop) return;
+    asleep = false;
+    emscripten_resume_main_loop();
+}
+
+// Every SDL event (input, window, focus, audio device) is pushed from the page's own
+// handler: the loop wakes up for it there.
+int wakeOnEvent(void*, SDL_Event*) {
+    wake();
+    return 1;
+}
+
 void framePass() {
-    if (game->loop->pass()) return;
+    if (game->loop->pass()) {
+        if (!game->loop->wantsFrames()) {
+            asleep = true;
+            emscripten_pause_main_loop();
+        }
+        return;
+    }
     // Back from the title ends the game, as on a phone; the page offers a fresh start.
+    asleep = false;
     emscripten_cancel_main_loop();
     game->loop.reset();
     tellPageGameEnded();
+}
+
+void onPageHidden(bool hidden) {
+    if (!game || !game->loop) return;
+    game->loop->setPageHidden(hidden);
+    if (!hidden) wake();
 }
 
 void startEngine(const app::LaunchOptions& options) {
@@ -70,6 +101,7 @@ void startEngine(const app::LaunchOptions& options) {
     config.screen = game->window->drawableSize();
     config.audio = std::make_unique<platform::MixerAudio>();
     config.systemUi = std::make_unique<platform::WebSystemUi>();
+    config.recordRealBackends = true;
     engine::startRuntime(std::move(config));
     platform::connectWebStorage();
     platform::registerWebJavaReceivers(engine::javaBridge(), kActivityClassPath);
@@ -80,10 +112,15 @@ void startEngine(const app::LaunchOptions& options) {
 // window.quarvoDump(): the headless dump of the running game, as JSON text.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* quarvo_dump() {
     static std::string text;
-    // The same text as the headless "dump" command writes.
-    text = engine::runtimeStarted()
-               ? headless::dumpState().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n"
-               : std::string("null");
+    // The headless "dump" text, with the count of pictures the page has drawn.
+    if (!engine::runtimeStarted()) {
+        text = "null";
+        return text.c_str();
+    }
+    nlohmann::json state = headless::dumpState();
+    // The page draws only the frames that differ; "frames" counts the steps.
+    state["frame"]["drawn"] = game && game->loop ? game->loop->framesDrawn() : 0;
+    text = state.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
     return text.c_str();
 }
 
@@ -113,6 +150,8 @@ int main(int argc, char** argv) {
     game->hooks = {[&app] { app.onEnterBackground(); }, [&app] { app.onEnterForeground(); }};
     game->loop = std::make_unique<platform::LoopPasses>(*game->window, game->hooks);
     // 0: the browser's animation frames set the pace; main returns and the page lives on.
+    SDL_AddEventWatch(wakeOnEvent, nullptr);
+    platform::listenToPage(onPageHidden);
     emscripten_set_main_loop(framePass, 0, 0);
     return 0;
 }

@@ -1,8 +1,10 @@
 #include "platform/DesktopLoop.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/draw_list.h"
+#include "engine/frame_pacer.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
 #include "platform/FrameRenderer.h"
@@ -11,11 +13,6 @@
 namespace platform {
 
 namespace {
-// Longest real time one loop pass may hand the game: a stalled window (dragged, a
-// message box open) does not make the game jump ahead.
-constexpr double kMaxCatchUpSeconds = 0.25;
-// Sleeping wakes up late by about this much; the frame keeps it in hand.
-constexpr double kSleepSlackSeconds = 0.001;
 
 class Loop {
 public:
@@ -26,10 +23,9 @@ public:
     }
 
     void run() {
-        while (pass()) waitForNextFrame(last_);
+        while (pass()) waitForWork();
     }
 
-    // Input, the clock, one picture. False once the window closed or the game ended.
     bool pass() {
         if (!running_ || engine::director().ended()) return false;
         pollEvents();
@@ -37,11 +33,20 @@ public:
         Uint64 now = SDL_GetPerformanceCounter();
         double elapsed = static_cast<double>(now - last_) / static_cast<double>(SDL_GetPerformanceFrequency());
         last_ = now;
-        stepGame(elapsed);
+        pacer_.advance(elapsed);
         if (engine::director().ended()) return false;
-        drawFrame();
+        if (pacer_.pictureDue() && !hidden()) drawFrame();
         return true;
     }
+
+    bool wantsFrames() const { return !hidden() && (pacer_.awake() || pacer_.pictureDue()); }
+
+    void setPageHidden(bool hidden) {
+        pageHidden_ = hidden;
+        applyWindowState();
+    }
+
+    unsigned long framesDrawn() const { return pacer_.framesDrawn(); }
 
 private:
     void pollEvents() {
@@ -58,21 +63,39 @@ private:
             if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
                 // The graphics driver dropped our textures; they are made again on demand.
                 renderer_.forgetTextures();
+                pacer_.redrawOutput();
                 continue;
             }
             router_.handle(event, geometry(), engine::eventDispatcher());
         }
+        // A window hidden and shown again within one pass (a page's own events) is no
+        // change: the state is applied once all events are in.
+        applyWindowState();
     }
 
     void handleWindowEvent(const SDL_WindowEvent& event) {
         switch (event.event) {
             case SDL_WINDOWEVENT_FOCUS_LOST:
-            case SDL_WINDOWEVENT_MINIMIZED:
-                goToBackground();
+                focused_ = false;
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
+                focused_ = true;
+                break;
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+                windowHidden_ = true;
+                break;
             case SDL_WINDOWEVENT_RESTORED:
-                comeToForeground();
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_SHOWN:
+                windowHidden_ = false;
+                pacer_.redrawOutput();
+                break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESIZED:
+                // The same picture, but the window's pixels need it again.
+                pacer_.redrawOutput();
                 break;
             case SDL_WINDOWEVENT_CLOSE:
                 running_ = false;
@@ -82,8 +105,15 @@ private:
         }
     }
 
+    bool hidden() const { return windowHidden_ || pageHidden_; }
+
+    void applyWindowState() {
+        bool background = !focused_ || hidden();
+        if (background != inBackground_) background ? goToBackground() : comeToForeground();
+        if (hidden() != soundHeld_) hidden() ? holdSound() : releaseSound();
+    }
+
     void goToBackground() {
-        if (inBackground_) return;
         inBackground_ = true;
         engine::log("platform", "window in the background: the game waits");
         router_.cancelAll(engine::eventDispatcher());
@@ -91,24 +121,24 @@ private:
     }
 
     void comeToForeground() {
-        if (!inBackground_) return;
         inBackground_ = false;
         engine::log("platform", "window in the foreground: the game goes on");
         if (hooks_.enterForeground) hooks_.enterForeground();
+        // The time away was not the game's.
+        pacer_.restartClock();
     }
 
-    void stepGame(double elapsed) {
-        engine::Director& director = engine::director();
-        if (director.paused()) {
-            pending_ = 0.0;
-            return;
-        }
-        double interval = director.frameInterval() > 0.0f ? director.frameInterval() : 1.0 / 60.0;
-        pending_ = std::min(pending_ + elapsed, kMaxCatchUpSeconds);
-        while (pending_ >= interval && !director.ended() && !director.paused()) {
-            director.step(static_cast<float>(interval));
-            pending_ -= interval;
-        }
+    // The sound device stops where it is (music position and effects under way) and
+    // goes on from there.
+    void holdSound() {
+        soundHeld_ = true;
+        SDL_PauseAudio(1);
+    }
+
+    void releaseSound() {
+        soundHeld_ = false;
+        SDL_PauseAudio(0);
+        pacer_.redrawOutput();
     }
 
     void drawFrame() {
@@ -116,17 +146,19 @@ private:
         engine::buildFrame(engine::director(), list_);
         renderer_.draw(list_, engine::director().visibleSize());
         SDL_RenderPresent(window_.renderer());
+        pacer_.pictureDrawn();
     }
 
-    // A present that returned early (no vsync, or a driver that only claims it) leaves
-    // the rest of the frame to sleep, so the loop never spins a core. A real vsync wait
-    // has already used the frame up.
-    void waitForNextFrame(Uint64 frameStart) {
-        double interval = engine::director().frameInterval() > 0.0f ? engine::director().frameInterval() : 1.0 / 60.0;
-        double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) /
-                       static_cast<double>(SDL_GetPerformanceFrequency());
-        double left = interval - spent - kSleepSlackSeconds;
-        if (left > 0.0) SDL_Delay(static_cast<Uint32>(left * 1000.0));
+    // Sleeps until the next step is due, or until an event while the game sleeps. An
+    // event that comes sooner ends the wait early; the next pass takes it.
+    void waitForWork() {
+        double seconds = hidden() ? -1.0 : pacer_.secondsToNextStep();
+        if (seconds < 0.0) {
+            SDL_WaitEvent(nullptr);
+            return;
+        }
+        int ms = static_cast<int>(std::floor(seconds * 1000.0));
+        if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
     }
 
     WindowGeometry geometry() const {
@@ -137,11 +169,15 @@ private:
     const AppHooks& hooks_;
     FrameRenderer renderer_;
     InputRouter router_;
+    engine::FramePacer pacer_;
     engine::DrawList list_;
     Uint64 last_;
-    double pending_ = 0.0;
     bool running_ = true;
+    bool focused_ = true;
+    bool windowHidden_ = false;
+    bool pageHidden_ = false;
     bool inBackground_ = false;
+    bool soundHeld_ = false;
 };
 }  // namespace
 
@@ -162,5 +198,11 @@ LoopPasses::LoopPasses(DesktopWindow& window, const AppHooks& hooks) : state_(st
 LoopPasses::~LoopPasses() = default;
 
 bool LoopPasses::pass() { return state_->loop.pass(); }
+
+bool LoopPasses::wantsFrames() const { return state_->loop.wantsFrames(); }
+
+void LoopPasses::setPageHidden(bool hidden) { state_->loop.setPageHidden(hidden); }
+
+unsigned long LoopPasses::framesDrawn() const { return state_->loop.framesDrawn(); }
 
 }  // namespace platform

@@ -1,5 +1,12 @@
-// The desktop frame loop: input, a fixed-step clock, drawing, present. It ends when the
-// window is closed or the director is told to end.
+// The desktop frame loop: input, the game's clock, a picture when it changed, then a
+// wait. The loop sleeps while the game shows the same picture and nothing runs in it
+// (engine/frame_pacer.h): it wakes for input, a window change, or the next step of a
+// running action, fade or awaited reply. It ends when the window is closed or the
+// director is told to end.
+//
+// Hidden means paused: a minimised or hidden window (or page) stops the game's clock
+// and its sound, and both go on from where they were when it is shown again. A window
+// that only lost the focus keeps its sound but stops the game, as before.
 #pragma once
 
 #include <functional>
@@ -10,8 +17,8 @@
 namespace platform {
 
 struct AppHooks {
-    std::function<void()> enterBackground;  // focus lost or minimised
-    std::function<void()> enterForeground;  // focus back or restored
+    std::function<void()> enterBackground;  // focus lost, minimised or hidden
+    std::function<void()> enterForeground;  // focus back and shown again
 };
 
 // Runs until the app ends. The engine runtime must be started and the first scene set.
@@ -23,8 +30,16 @@ class LoopPasses {
 public:
     LoopPasses(DesktopWindow& window, const AppHooks& hooks);
     ~LoopPasses();
-    // Input, the clock, one picture. False once the window closed or the game ended.
+    // Input, the clock, a picture if it changed. False once the window closed or the
+    // game ended.
     bool pass();
+    // True while the game needs the next pass at the frame interval; false while it
+    // sleeps until an input or page event.
+    bool wantsFrames() const;
+    // The page was hidden (true) or shown again (false), told by the page itself.
+    void setPageHidden(bool hidden);
+    // Pictures drawn and shown so far.
+    unsigned long framesDrawn() const;
 
 private:
     struct State;
