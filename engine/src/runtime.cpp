@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "engine/log.h"
+#include "engine/recorded_backends.h"
 
 namespace engine {
 namespace detail {
@@ -50,14 +51,22 @@ void startRuntime(RuntimeConfig config) {
     std::string file = config.preferencesInMemory      ? std::string()
                        : config.preferencesFile.empty() ? Preferences::defaultFile()
                                                         : config.preferencesFile;
-    if (config.audio) {
+    if (config.audio && config.recordRealBackends) {
+        auto recorded = std::make_unique<RecordedAudio>(std::move(config.audio));
+        rt->recordingAudio = &recorded->record();
+        rt->audio = std::move(recorded);
+    } else if (config.audio) {
         rt->audio = std::move(config.audio);
     } else {
         auto rec = std::make_unique<RecordingAudio>();
         rt->recordingAudio = rec.get();
         rt->audio = std::move(rec);
     }
-    if (config.systemUi) {
+    if (config.systemUi && config.recordRealBackends) {
+        auto recorded = std::make_unique<RecordedSystemUi>(std::move(config.systemUi));
+        rt->recordingSystemUi = &recorded->record();
+        rt->systemUi = std::move(recorded);
+    } else if (config.systemUi) {
         rt->systemUi = std::move(config.systemUi);
     } else {
         auto rec = std::make_unique<RecordingSystemUi>();

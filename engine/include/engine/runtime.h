@@ -30,6 +30,8 @@ struct RuntimeConfig {
     Size screen{640.0f, 1136.0f};           // pixels
     std::unique_ptr<Audio> audio;           // null: a RecordingAudio
     std::unique_ptr<SystemUi> systemUi;     // null: a RecordingSystemUi
+    // Keep the record of the real audio and system-UI backends too (a page's dump).
+    bool recordRealBackends = false;
 };
 
 void startRuntime(RuntimeConfig config);
@@ -52,7 +54,8 @@ Random& randomSource();
 std::string resourcePath(const std::string& file);
 const std::string& resourceDir();
 
-// The recording backends, or null when a real backend is plugged in.
+// The record of the audio and system-UI calls: the recording backends, or the record
+// beside the real ones with `recordRealBackends`; null when a real backend is not recorded.
 RecordingAudio* recordingAudio();
 RecordingSystemUi* recordingSystemUi();
 
