@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "support/TempFolder.h"
 
 namespace enginetest {
 
@@ -50,9 +51,6 @@ private:
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quarvo-engine-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(dir_ / "fonts");
         writeSquare("square40x20.png", 40, 20);
         copyGameFont();
@@ -67,8 +65,6 @@ protected:
 
     void TearDown() override {
         engine::stopRuntime();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     // A white RGB picture of the given size, saved as PNG into the resource folder.
@@ -101,7 +97,8 @@ protected:
     // freed when the runtime stops in TearDown.
     bool& newFlag() { return flags_.emplace_back(false); }
 
-    std::filesystem::path dir_;
+    TempFolder folder_{"engine"};
+    const std::filesystem::path& dir_ = folder_.path();
     bool hasFont_ = false;
     std::deque<bool> flags_;
 };

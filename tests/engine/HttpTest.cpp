@@ -22,6 +22,7 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/runtime.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -45,10 +46,6 @@ struct Delivered {
 class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int counter = 0;
-        dir_ = fs::temp_directory_path() /
-               ("quarvo-http-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(dir_);
         engine::setLogMuted(true);
         engineStart();
         serverStart();
@@ -60,8 +57,6 @@ protected:
         releaseHeld();
         server_.stop();
         if (serverThread_.joinable()) serverThread_.join();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     void engineStart() {
@@ -176,7 +171,8 @@ protected:
         return ntohs(address.sin_port);
     }
 
-    fs::path dir_;
+    TempFolder folder_{"http"};
+    const fs::path& dir_ = folder_.path();
     httplib::Server server_;
     std::thread serverThread_;
     int port_ = 0;

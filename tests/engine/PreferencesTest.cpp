@@ -23,6 +23,7 @@
 
 #include "engine/log.h"
 #include "engine/preferences.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using engine::Preferences;
@@ -32,17 +33,9 @@ namespace {
 class PreferencesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int counter = 0;
-        dir_ = fs::temp_directory_path() /
-               ("quarvo-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::create_directories(dir_);
         file_ = (dir_ / "preferences.json").string();
         engine::setLogMuted(true);
         engine::clearLog();
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     void writeFile(const std::string& path, const std::string& bytes) {
@@ -69,7 +62,8 @@ protected:
         return names;
     }
 
-    fs::path dir_;
+    TempFolder folder_{"prefs"};
+    const fs::path& dir_ = folder_.path();
     std::string file_;
 };
 

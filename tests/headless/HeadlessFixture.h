@@ -19,23 +19,17 @@
 #include "game/Settings.h"
 #include "headless/Script.h"
 #include "headless/ScriptRunner.h"
+#include "support/TempFolder.h"
 
 // A folder of the test's own, removed at the end.
 class ScratchFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quarvo-headless-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
         engine::setLogMuted(true);
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
-    std::filesystem::path dir_;
+    TempFolder folder_{"headless"};
+    const std::filesystem::path& dir_ = folder_.path();
 };
 
 class HeadlessFixture : public ScratchFolder {

@@ -16,6 +16,7 @@
 #include "engine/log.h"
 #include "headless/Script.h"
 #include "headless/ScriptFile.h"
+#include "support/TempFolder.h"
 
 namespace platformtest {
 namespace {
@@ -149,8 +150,8 @@ TEST(ScriptReader, BlankAndCommentOnlyScriptsHaveNoCommands) {
 
 TEST(HeadlessRun, ABadScriptLineExitsWithCodeTwoAndNamesTheLine) {
     engine::setLogMuted(true);
-    auto dir = std::filesystem::temp_directory_path() / ("quarvo-script-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const TempFolder folder("script");
+    const std::filesystem::path& dir = folder.path();
     std::string script = (dir / "bad.txt").string();
     std::ofstream(script) << "wait 0.1\n# fine so far\ntap 320\n";
 

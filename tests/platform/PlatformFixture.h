@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "support/TempFolder.h"
 
 namespace platformtest {
 
@@ -25,10 +26,6 @@ inline constexpr const char* kFont = QUARVO_TEST_RESOURCE_DIR "/fonts/arial.ttf"
 class PlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quarvo-platform-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
         writeWhitePicture();
         engine::setLogMuted(true);
         startWith({640.0f, 1136.0f});
@@ -36,8 +33,6 @@ protected:
 
     void TearDown() override {
         if (engine::runtimeStarted()) engine::stopRuntime();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     void startWith(engine::Size screen) {
@@ -76,7 +71,8 @@ private:
         SDL_FreeSurface(s);
     }
 
-    std::filesystem::path dir_;
+    TempFolder folder_{"platform"};
+    const std::filesystem::path& dir_ = folder_.path();
 };
 
 }  // namespace platformtest

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempFolder.h"
+
 namespace {
 
 // What the game does with a file decides what must hold for it.
@@ -369,10 +371,8 @@ class GeneratorTest : public ::testing::TestWithParam<GeneratorRun> {};
 
 TEST_P(GeneratorTest, MakesTheSameBytesEveryTime) {
     const GeneratorRun& run = GetParam();
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("quarvo-resources-" + std::to_string(::getpid()) + "-" + run.program);
-    std::filesystem::create_directories(folder);
+    const TempFolder temp(std::string("resources-") + run.program);
+    const std::filesystem::path& folder = temp.path();
     const std::string program = std::string(QUARVO_BINARY_DIR) + "/tools/" + run.program;
     // soundgen also wants a folder for its music WAVs: the same one will do here.
     std::string command = "'" + program + "' '" + folder.string() + "'";

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/TempFolder.h"
 #include "tests/server/RedisProcesses.h"
 #include "tests/server/ServerProcess.h"
 
@@ -44,10 +45,6 @@ protected:
         // that has just refused and closed the connection (the connection cap) would
         // end the whole test program with SIGPIPE instead of failing that request.
         std::signal(SIGPIPE, SIG_IGN);
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quarvo-server-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
         if (store() == StoreKind::Sqlite) return;
         if (!redis_test::redisInstalled()) GTEST_SKIP() << "redis-server is not installed (scripts/install-deps.sh)";
         if (store() == StoreKind::Redis) {
@@ -64,8 +61,6 @@ protected:
         server_.stop(SIGKILL);
         cluster_.reset();
         redis_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     // The store of this run; SQLite for a test that is not parameterised.
@@ -156,6 +151,7 @@ protected:
     std::unique_ptr<redis_test::RedisCluster> cluster_;
 
 private:
-    std::filesystem::path dir_;
+    TempFolder folder_{"server-test"};
+    const std::filesystem::path& dir_ = folder_.path();
 };
 

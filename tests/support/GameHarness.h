@@ -14,21 +14,17 @@
 #include "game/DesignSize.h"
 #include "headless/Session.h"
 #include "state/SingleTon.h"
+#include "support/TempFolder.h"
 
 class GameHarness : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quarvo-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++));
-        std::filesystem::create_directories(dir_);
         prefsFile_ = (dir_ / "prefs.json").string();
         engine::setLogMuted(true);
     }
 
     void TearDown() override {
         shutDown();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     // Starts the app as a player opening it (the preference file is kept across calls,
@@ -92,11 +88,8 @@ protected:
     const std::filesystem::path& tempDir() const { return dir_; }
 
 private:
-    static int& counter() {
-        static int n = 0;
-        return n;
-    }
     headless::Session session_;
-    std::filesystem::path dir_;
+    TempFolder folder_{"test"};
+    const std::filesystem::path& dir_ = folder_.path();
     std::string prefsFile_;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TempFolder.h"
 #include "tests/server/ServerProcess.h"
 #include "server/RankingService.h"
 #include "server/site/SiteRouter.h"
@@ -65,9 +66,6 @@ TEST(WebSitePath, RequestPathsNameFilesInsideTheRootOrAreRefused) {
 class WebSiteFolder : public ::testing::Test {
 protected:
     void SetUp() override {
-        base_ = fs::temp_directory_path() / ("quarvo-site-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
         fs::create_directories(root() / "img");
         write(root() / "index.html", "<!doctype html>page");
         write(root() / "quarvo.wasm", std::string("\0asm", 4));
@@ -77,12 +75,12 @@ protected:
         fs::create_symlink(base_ / "secret.txt", root() / "outside-link.txt");
         fs::create_directory_symlink(base_, root() / "up");
     }
-    void TearDown() override { fs::remove_all(base_); }
 
     fs::path root() const { return base_ / "site"; }
     static void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
-    fs::path base_;
+    TempFolder folder_{"site"};
+    const fs::path& base_ = folder_.path();
 };
 
 TEST_F(WebSiteFolder, ServesFilesOfTheRootAndNothingElse) {

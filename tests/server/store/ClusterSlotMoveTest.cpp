@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "support/TempFolder.h"
 #include "tests/server/RedisProcesses.h"
 #include "server/store/RedisRankingStore.h"
 #include "server/store/RedisRouter.h"
@@ -27,16 +28,8 @@ std::vector<std::string> board(ranking::RedisRankingStore& store) {
 
 TEST(ClusterSlotMove, StoreFollowsAskThenMoved) {
     if (!redis_test::redisInstalled()) GTEST_SKIP() << "redis-server is not installed (scripts/install-deps.sh)";
-    auto dir = std::filesystem::temp_directory_path() / ("quarvo-slot-move-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    struct Cleanup {
-        std::filesystem::path dir;
-        ~Cleanup() {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        }
-    } cleanup{dir};
-    redis_test::RedisCluster cluster(dir);
+    const TempFolder folder("slot-move");
+    redis_test::RedisCluster cluster(folder.path());
     std::string error;
     ASSERT_TRUE(cluster.start(error)) << error;
 

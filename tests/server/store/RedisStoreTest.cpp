@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "support/TempFolder.h"
 #include "tests/server/RedisProcesses.h"
 #include "server/store/RedisRankingStore.h"
 
@@ -16,14 +17,9 @@ class RedisStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!redis_test::redisInstalled()) GTEST_SKIP() << "redis-server is not installed (scripts/install-deps.sh)";
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quarvo-redis-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     }
     void TearDown() override {
         redis_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     bool startRedis(std::vector<std::string> settings) {
@@ -41,7 +37,8 @@ protected:
         return store;
     }
 
-    std::filesystem::path dir_;
+    TempFolder folder_{"redis-store"};
+    const std::filesystem::path& dir_ = folder_.path();
     std::unique_ptr<redis_test::RedisServer> redis_;
     std::string log_;
 };

@@ -10,20 +10,10 @@
 #include <unistd.h>
 
 #include "server/store/SqliteRankingStore.h"
+#include "support/TempFolder.h"
 
 class SqliteStoreFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quarvo-store-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        emptyFolder();
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-
     // Starts again without any database file.
     void emptyFolder() {
         std::error_code ec;
@@ -41,5 +31,6 @@ protected:
     }
 
 private:
-    std::filesystem::path dir_;
+    TempFolder folder_{"store-test"};
+    const std::filesystem::path& dir_ = folder_.path();
 };

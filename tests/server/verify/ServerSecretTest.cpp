@@ -8,21 +8,12 @@
 #include <unistd.h>
 
 #include "server/verify/ServerSecret.h"
+#include "support/TempFolder.h"
 
 namespace {
 
 class ServerSecretTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        static int counter = 0;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quarvo-secret-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
     std::string path() const { return (dir_ / "ranking.db.secret").string(); }
     void write(const std::string& text, mode_t mode) {
         std::ofstream(path()) << text;
@@ -32,7 +23,8 @@ protected:
         return ranking::ServerSecret::loadOrCreate(path(), [this](const std::string& line) { log_ += line + "\n"; },
                                                    error);
     }
-    std::filesystem::path dir_;
+    TempFolder folder_{"secret-test"};
+    const std::filesystem::path& dir_ = folder_.path();
     std::string log_;
 };
 
