@@ -101,23 +101,25 @@ function findNode(state, field) {
   return found;
 }
 
-// Page coordinates (CSS pixels) of a point in design units (origin bottom-left).
-async function pagePoint(page, point) {
+// Page coordinates (CSS pixels) of a point in design units (origin bottom-left) of the
+// game's visible design area (taller than the design's on a tall phone).
+async function pagePoint(page, point, visible = design) {
   const box = await page.evaluate(() => {
     const r = document.getElementById("canvas").getBoundingClientRect();
     return { left: r.left, top: r.top, width: r.width, height: r.height };
   });
   return {
-    x: box.left + (point.x / design.width) * box.width,
-    y: box.top + ((design.height - point.y) / design.height) * box.height,
+    x: box.left + (point.x / visible.width) * box.width,
+    y: box.top + ((visible.height - point.y) / visible.height) * box.height,
   };
 }
 
 async function nodeCentre(page, field, state) {
-  const node = findNode(state || (await dump(page)), field);
+  const shown = state || (await dump(page));
+  const node = findNode(shown, field);
   if (!node) throw new Error(`no node ${field} on the screen`);
   const b = node.worldBox;
-  return pagePoint(page, { x: b.x + b.width / 2, y: b.y + b.height / 2 });
+  return pagePoint(page, { x: b.x + b.width / 2, y: b.y + b.height / 2 }, shown.frame.visible);
 }
 
 // A finger on a node of the screen, as a phone player taps.
