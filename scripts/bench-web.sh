@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # The web page's benchmark: builds the site, then measures it in headless Chromium
 # (bench/web/page_bench.js): download sizes, load to first frame, the busiest game
-# frame and peak memory. QUARVO_BENCH_LOADS=N page loads for the load figure (default 5).
+# frame and peak memory; then the CPU the page costs at rest, in play and hidden, with a
+# minimal SDL page as the floor (bench/web/idle_bench.js). QUARVO_BENCH_LOADS=N page loads
+# for the load figure (default 5); QUARVO_BENCH_IDLE_SECONDS the CPU window (default 20).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/web.sh --build-only >/dev/null
 (cd tests/web && npm ci --no-audit --no-fund --prefer-offline --loglevel=error)
 node bench/web/page_bench.js
+# The idle figures, beside those of a minimal SDL page built with the same emscripten.
+bench/web/floor/build.sh "$(scripts/install-web-deps.sh | tail -n1)" build-web/floor
+node bench/web/idle_bench.js

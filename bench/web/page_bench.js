@@ -46,7 +46,7 @@ function frameTimer() {
     if (window.timingSetUp) window.setUpTimes.push(spent);
     if (!window.firstFrameAt && window.Module && window.Module.calledRun) {
       const dump = JSON.parse(window.quarvoDump());
-      if (dump && dump.frame.frames > 0) window.firstFrameAt = performance.now();
+      if (dump && dump.frame.drawn > 0) window.firstFrameAt = performance.now();
     }
   });
 }
