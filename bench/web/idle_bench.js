@@ -1,7 +1,8 @@
 // What the page costs the machine while the player looks at it, in Debian's headless
 // Chromium (software WebGL) on a phone-sized page: the CPU time of the browser's renderer
 // and GPU processes (from /proc/PID/stat) over a window of QUARVO_BENCH_IDLE_SECONDS
-// (default 20), as a share of one core. The title at rest, a game board at rest, a game
+// (default 20), as a share of one core. The title at rest (with its music, and with the
+// music switched off), a game board at rest (its drop marker blinks), a game
 // in play (a fall tapped as soon as the last one ended), a hidden page in the middle of a
 // game, and as the floor a minimal SDL page built with the same emscripten (one picture,
 // then nothing). Prints one table. Run through scripts/bench-web.sh.
@@ -131,7 +132,7 @@ async function main() {
     await page.goto(`${server.url}/?seed=7`);
     const title = await support.waitForDump(page, (d) => d.scene.name === "title" && d.frame.drawn > 0);
     await page.waitForTimeout(2000);
-    rows.push(["title at rest", figure(await cpuShare(rest(page))), "nothing moves on the title"]);
+    rows.push(["title at rest", figure(await cpuShare(rest(page))), "nothing moves on the title; the music plays"]);
 
     await support.tapNode(page, "stageButton[1]", title);
     await support.waitForDump(page, (d) => d.scene.name === "game" && !d.scene.transitioning && !d.layer.boardBusy);
@@ -148,6 +149,17 @@ async function main() {
     await hide(page, true);
     rows.push(["hidden page mid-turn", figure(await cpuShare(rest(page))), "clock, music and loop stopped"]);
     await hide(page, false);
+    await context.close();
+
+    // The same title with the music switched off (its track's button): what drawing costs.
+    context = await browser.newContext(support.phone);
+    page = await context.newPage();
+    await page.goto(`${server.url}/?seed=7`);
+    const playing = await support.waitForDump(page, (d) => d.scene.name === "title" && d.frame.drawn > 0);
+    await support.tapNode(page, `bgmButton${playing.shared.bgmNumber}`, playing);
+    await support.waitForDump(page, (d) => d.shared.musicMuted === true);
+    await page.waitForTimeout(2000);
+    rows.push(["title at rest, music off", figure(await cpuShare(rest(page))), "nothing moves and nothing sounds"]);
     await context.close();
   } finally {
     await browser.close();
