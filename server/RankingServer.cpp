@@ -43,7 +43,25 @@ RankingServer::RankingServer(std::unique_ptr<RankingStore> store, const ServerOp
       service_(*store_, options.maintenance),
       front_(std::make_unique<HttpFront>([this](const Request& request) { return service_.handleRequest(request); },
                                          refusalBodyFor,
-                                         mayBlockOn(*store_), frontSettings(options), std::move(log))) {}
+                                         mayBlockOn(*store_), frontSettings(options), std::move(log))),
+      drainTime_(std::chrono::seconds(options.drainSeconds)) {}
+
+void RankingServer::drain() { front_->drain(drainTime_); }
+
+bool RankingServer::serveTls(const ServerOptions& options, std::string& error) {
+    tls_ = TlsCertificate::load(options.tlsCertificate, options.tlsKey, error);
+    if (!tls_) return false;
+    front_->useTls(*tls_);
+    reloadHooks_.add([tls = tls_.get()] {
+        std::string why;
+        if (tls->reload(why)) {
+            std::fprintf(stderr, "TLS certificate read again from %s\n", tls->certificateFile().c_str());
+        } else {
+            std::fprintf(stderr, "TLS certificate kept as it was: %s\n", why.c_str());
+        }
+    });
+    return true;
+}
 
 std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options, LogSink log, std::string& error) {
     auto warn = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
@@ -60,6 +78,7 @@ std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options
         server->router_ = std::make_unique<SiteRouter>(server->site_.get(), options.corsOrigins, isScriptPath);
         server->service_.setSiteRouter(server->router_.get());
     }
+    if (!options.tlsCertificate.empty() && !server->serveTls(options, error)) return nullptr;
     server->port_ = server->front_->bind(options.address, options.port);
     if (server->port_ < 0) {
         error = "cannot listen on " + options.address + ":" + std::to_string(options.port);

@@ -8,6 +8,7 @@
 
 #include "server/http/HttpFront.h"
 #include "server/RankingService.h"
+#include "server/ReloadHooks.h"
 #include "server/ServerOptions.h"
 #include "server/store/RankingStore.h"
 #include "server/site/SiteRouter.h"
@@ -26,18 +27,31 @@ public:
     int port() const { return port_; }
     // Serves until stop(); false when serving failed.
     bool run() { return front_->run(); }
+    // Stops at once; safe from any thread.
     void stop() { front_->stop(); }
+    // Takes no more connections and stops once those in flight are answered, or after
+    // --drain-seconds; safe from any thread.
+    void drain();
+    // Re-reads what the operator may have changed (SIGHUP); safe from any thread.
+    void reload() { reloadHooks_.runAll(); }
+    // Where each part of the server adds what it re-reads on SIGHUP.
+    ReloadHooks& reloadHooks() { return reloadHooks_; }
     bool running() const { return front_->running(); }
 
     RankingServer(std::unique_ptr<RankingStore> store, const ServerOptions& options, LogSink log);
 
 private:
+    bool serveTls(const ServerOptions& options, std::string& error);
+
+    ReloadHooks reloadHooks_;
     std::unique_ptr<RankingStore> store_;
+    std::unique_ptr<TlsCertificate> tls_;  // when serving HTTPS
     std::unique_ptr<StaticSite> site_;    // the web page, when there is a web root
     std::unique_ptr<SiteRouter> router_;  // the page and CORS, when either is asked for
     RankingService service_;
     std::unique_ptr<HttpFront> front_;
     int port_ = -1;
+    std::chrono::milliseconds drainTime_;
 };
 
 }  // namespace ranking

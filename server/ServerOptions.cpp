@@ -83,6 +83,21 @@ void declareOptions(CLI::App& app, ServerOptions& options) {
                    "time for a whole request, first byte to last, and for writing its reply")
         ->type_name("SECONDS")
         ->check(wholeNumber(1, kMaxTimeoutSeconds, "a number of seconds"));
+    app.add_option("--drain-seconds", options.drainSeconds,
+                   "on SIGTERM, stop taking connections and give the requests in flight this long before "
+                   "stopping (a second SIGTERM stops at once)")
+        ->type_name("SECONDS")
+        ->check(wholeNumber(0, kMaxTimeoutSeconds, "a number of seconds"));
+    app.add_option("--tls-cert", options.tlsCertificate,
+                   "serve HTTPS with this PEM certificate (the chain may follow it in the file); read again "
+                   "on SIGHUP")
+        ->type_name("FILE")
+        ->check(notEmpty("a file"))
+        ->default_str("none, plain HTTP");
+    app.add_option("--tls-key", options.tlsKey, "the PEM key of --tls-cert; read again on SIGHUP")
+        ->type_name("FILE")
+        ->check(notEmpty("a file"))
+        ->default_str("none");
     app.add_flag("--maintenance", options.maintenance.enabled,
                  "start in maintenance: name checks and uploads answer the maintenance message")
         ->disable_flag_override();
@@ -155,6 +170,8 @@ ParsedOptions parseServerOptions(const std::vector<std::string>& arguments) {
     }
     if (const std::vector<std::string> extras = app.remaining(); !extras.empty()) {
         parsed.error = "unknown option " + extras.front();
+    } else if (parsed.options.tlsCertificate.empty() != parsed.options.tlsKey.empty()) {
+        parsed.error = "--tls-cert and --tls-key go together";
     }
     return parsed;
 }

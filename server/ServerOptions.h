@@ -21,6 +21,9 @@ struct ServerOptions {
     int maxConnections = 20000;         // open connections; more are refused (503)
     int idleTimeoutSeconds = 5;         // a connection that sends nothing is closed
     int requestTimeoutSeconds = 10;     // from a request's first byte to its last
+    int drainSeconds = 10;              // on SIGTERM, time for the requests in flight
+    std::string tlsCertificate;         // PEM certificate (chain allowed); empty: plain HTTP
+    std::string tlsKey;                 // PEM key of that certificate
     bool logRequests = true;
     MaintenanceSettings maintenance;
     std::string webRoot;                   // the web page's folder; empty: no page

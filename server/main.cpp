@@ -1,4 +1,5 @@
 // quarvo_server: the Quarvo ranking server. See server/README.md and --help.
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <mutex>
@@ -18,14 +19,34 @@ void writeLogLine(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-// SIGINT and SIGTERM are taken by a thread of their own (they are blocked everywhere
-// else), which stops the server cleanly; no work happens inside a signal handler.
-sigset_t stopSignals() {
+// SIGINT, SIGTERM and SIGHUP are taken by a thread of their own (they are blocked
+// everywhere else); no work happens inside a signal handler.
+sigset_t handledSignals() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
     return signals;
+}
+
+// The first stop signal lets the requests in flight finish (a service manager's stop,
+// a deploy); a second one stops at once. SIGHUP re-reads what the operator changed.
+// Returns once `finished` is set and any of the signals arrives.
+void takeSignals(ranking::RankingServer& server, const sigset_t& signals, const std::atomic<bool>& finished) {
+    int stops = 0;
+    while (!finished) {
+        int received = 0;
+        if (sigwait(&signals, &received) != 0 || finished) return;
+        if (received == SIGHUP) {
+            server.reload();
+        } else if (stops++ == 0) {
+            std::fprintf(stderr, "stopping: finishing the requests in flight\n");
+            server.drain();
+        } else {
+            server.stop();
+        }
+    }
 }
 
 }  // namespace
@@ -43,7 +64,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    sigset_t signals = stopSignals();
+    sigset_t signals = handledSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // inherited by every thread made below
 
     ranking::LogSink log;
@@ -57,14 +78,12 @@ int main(int argc, char** argv) {
     std::printf("listening on %s:%d\n", parsed.options.address.c_str(), server->port());
     std::fflush(stdout);
 
-    std::thread stopper([&server, signals] {
-        int received = 0;
-        sigwait(&signals, &received);
-        server->stop();
-    });
+    std::atomic<bool> finished{false};
+    std::thread signalThread([&server, &signals, &finished] { takeSignals(*server, signals, finished); });
     bool served = server->run();
-    // run() also ends when serving failed: wake the stopper so it can be joined.
-    if (!served) pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
+    // Wake the signal thread so it can be joined.
+    finished = true;
+    pthread_kill(signalThread.native_handle(), SIGHUP);
+    signalThread.join();
     return served ? 0 : 1;
 }

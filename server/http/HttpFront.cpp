@@ -1,6 +1,6 @@
 #include "server/http/HttpFront.h"
 
-#include <boost/asio/strand.hpp>
+#include <boost/asio/post.hpp>
 
 #include <malloc.h>
 #include <thread>
@@ -25,6 +25,8 @@ constexpr long kClosedBeforeTrim = 256;
 // Socket records made at start (about 150 bytes each); a larger crowd makes the rest
 // as it comes.
 constexpr int kReservedSocketRecords = 20000;
+// How often a stopping front looks whether its last connection has closed.
+constexpr std::chrono::milliseconds kDrainCheckInterval{20};
 
 // Sent to a connection beyond the cap, which is closed at once: it costs nothing more.
 constexpr const char kBusyReply[] =
@@ -39,8 +41,10 @@ constexpr const char kBusyReply[] =
 
 HttpFront::HttpFront(RequestHandler handler, RefusalBody refusalBody, BlockingTest mayBlock, FrontSettings settings, LogSink log)
     : io_(std::max(1, settings.ioThreads)),
-      acceptor_(io_),
-      acceptPause_(io_),
+      acceptStrand_(asio::make_strand(io_)),
+      acceptor_(acceptStrand_),
+      acceptPause_(acceptStrand_),
+      drainCheck_(acceptStrand_),
       trimTimer_(io_) {
     shared_.handler = std::move(handler);
     shared_.refusalBody = std::move(refusalBody);
@@ -106,10 +110,30 @@ bool HttpFront::run() {
 
 void HttpFront::stop() { io_.stop(); }
 
+void HttpFront::drain(std::chrono::milliseconds limit) {
+    asio::post(acceptStrand_, [this, limit] {
+        // The door first: a connection closed for the stop must not find it still open.
+        error_code ignored;
+        acceptor_.close(ignored);
+        acceptPause_.cancel();
+        shared_.draining = true;
+        shared_.connections.closeAllWhenIdle();
+        stopWhenDrained(std::chrono::steady_clock::now() + limit);
+    });
+}
+
+void HttpFront::stopWhenDrained(std::chrono::steady_clock::time_point end) {
+    if (shared_.openConnections.load() == 0 || std::chrono::steady_clock::now() >= end) return io_.stop();
+    drainCheck_.expires_after(kDrainCheckInterval);
+    drainCheck_.async_wait([this, end](error_code error) {
+        if (!error) stopWhenDrained(end);
+    });
+}
+
 void HttpFront::acceptNext() {
     // Each connection gets a strand of its own: its steps never run at once.
     acceptor_.async_accept(asio::make_strand(io_), [this](error_code error, tcp::socket socket) {
-        if (error == asio::error::operation_aborted) return;
+        if (error == asio::error::operation_aborted || !acceptor_.is_open()) return;
         if (error) {
             acceptPause_.expires_after(kAcceptPause);
             acceptPause_.async_wait([this](error_code waited) {
@@ -120,13 +144,20 @@ void HttpFront::acceptNext() {
         if (shared_.openConnections.load() >= shared_.settings.maxConnections) {
             refuseConnection(std::move(socket));
         } else {
-            error_code ignored;
-            // Replies are small and written in one go: no waiting for the client's ack.
-            socket.set_option(tcp::no_delay(true), ignored);
-            std::make_shared<HttpSession>(std::move(socket), shared_)->start();
+            startSession(std::move(socket));
         }
         acceptNext();
     });
+}
+
+void HttpFront::startSession(tcp::socket socket) {
+    error_code ignored;
+    // Replies are small and written in one go: no waiting for the client's ack.
+    socket.set_option(tcp::no_delay(true), ignored);
+    if (!shared_.tls) return std::make_shared<HttpSession<PlainStream>>(std::move(socket), shared_)->start();
+    auto context = shared_.tls->current();
+    TlsStream stream(std::move(socket), *context);
+    std::make_shared<HttpSession<TlsStream>>(std::move(stream), shared_, std::move(context))->start();
 }
 
 void HttpFront::refuseConnection(tcp::socket socket) {

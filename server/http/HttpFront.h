@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 
 #include "server/http/HttpLimits.h"
 #include "server/http/HttpSession.h"
+#include "server/http/TlsCertificate.h"
 
 namespace ranking {
 
@@ -32,14 +34,22 @@ public:
     int bind(const std::string& address, int port);
     // Serves until stop(); false when it could not.
     bool run();
-    // Safe from any thread; makes run() return.
+    // Serves HTTPS with this certificate (which must outlive the front) instead of plain HTTP.
+    void useTls(const TlsCertificate& certificate) { shared_.tls = &certificate; }
+    // Safe from any thread; makes run() return at once.
     void stop();
+    // Safe from any thread: takes no more connections, closes those waiting for a
+    // request, lets the others finish theirs, and makes run() return once they all
+    // closed or `limit` passed.
+    void drain(std::chrono::milliseconds limit);
     // True while run() accepts connections.
     bool running() const { return running_; }
 
 private:
     void reserveSocketRecords();
     void acceptNext();
+    void startSession(boost::asio::ip::tcp::socket socket);
+    void stopWhenDrained(std::chrono::steady_clock::time_point end);
     void refuseConnection(boost::asio::ip::tcp::socket socket);
     void trimMemoryLater();
 
@@ -47,8 +57,11 @@ private:
     FrontShared shared_;
     std::unique_ptr<boost::asio::thread_pool> handlerThreads_;  // none: requests run on the socket threads
     boost::asio::io_context io_;
+    // Accepting, pausing and stopping to accept take turns on one strand.
+    boost::asio::strand<boost::asio::io_context::executor_type> acceptStrand_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer acceptPause_;
+    boost::asio::steady_timer drainCheck_;
     boost::asio::steady_timer trimTimer_;
     long closedAtLastTrim_ = 0;
     std::atomic<bool> running_{false};

@@ -1,8 +1,10 @@
 #include "server/http/HttpSession.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/string.hpp>
+#include <boost/beast/core/stream_traits.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
@@ -29,6 +31,9 @@ constexpr std::size_t kMaxBufferBytes = kMaxHeaderBytes + kMaxBodyBytes;
 constexpr std::size_t kDrainChunkBytes = 1024;
 constexpr std::size_t kMaxDrainBytes = 64 * 1024;
 constexpr std::chrono::milliseconds kDrainTime{1000};
+// A TLS connection waits for its next request with a read (what arrives may already sit
+// decrypted in the TLS layer, where a wait on the socket would not see it).
+constexpr std::size_t kFirstReadBytes = 1024;
 
 constexpr const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
@@ -44,60 +49,142 @@ bool isHttpError(const error_code& error) {
 
 }  // namespace
 
-HttpSession::HttpSession(asio::ip::tcp::socket socket, FrontShared& shared)
-    : socket_(std::move(socket)), deadline_(socket_.get_executor()), shared_(shared), buffer_(kMaxBufferBytes) {
+void OpenConnections::add(FrontConnection* connection, std::weak_ptr<FrontConnection> handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    connections_.emplace(connection, std::move(handle));
+}
+
+void OpenConnections::remove(FrontConnection* connection) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    connections_.erase(connection);
+}
+
+void OpenConnections::closeAllWhenIdle() {
+    std::vector<std::shared_ptr<FrontConnection>> open;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open.reserve(connections_.size());
+        for (auto& [connection, handle] : connections_) {
+            if (auto alive = handle.lock()) open.push_back(std::move(alive));
+        }
+    }
+    for (auto& connection : open) connection->closeWhenIdle();
+}
+
+template <class Stream>
+HttpSession<Stream>::HttpSession(Stream stream, FrontShared& shared, std::shared_ptr<const void> keep)
+    : keep_(std::move(keep)),
+      stream_(std::move(stream)),
+      deadline_(socket().get_executor()),
+      shared_(shared),
+      buffer_(kMaxBufferBytes) {
     ++shared_.openConnections;
 }
 
-HttpSession::~HttpSession() {
+template <class Stream>
+HttpSession<Stream>::~HttpSession() {
+    shared_.connections.remove(this);
     --shared_.openConnections;
     ++shared_.closedConnections;
 }
 
-// Waiting for a request costs no buffer: the read starts once a byte is there, and the
-// whole-request deadline runs from then.
-void HttpSession::awaitRequest() {
-    if (buffer_.size() > 0) return readHeader();
-    buffer_.shrink_to_fit();
-    armDeadline(shared_.settings.idleTimeout);
-    socket_.async_wait(asio::ip::tcp::socket::wait_read, [self = shared_from_this()](error_code error) {
-        if (error) return self->close();
-        self->readHeader();
+template <class Stream>
+asio::ip::tcp::socket& HttpSession<Stream>::socket() {
+    return boost::beast::get_lowest_layer(stream_);
+}
+
+template <class Stream>
+void HttpSession<Stream>::start() {
+    shared_.connections.add(this, this->weak_from_this());
+    if constexpr (kTls) {
+        // The handshake is the first part of the first request: the same deadline.
+        armDeadline(shared_.settings.requestTimeout);
+        stream_.async_handshake(asio::ssl::stream_base::server, [self = this->shared_from_this()](error_code error) {
+            if (error) return self->close();
+            self->awaitRequest();
+        });
+    } else {
+        awaitRequest();
+    }
+}
+
+template <class Stream>
+void HttpSession<Stream>::closeWhenIdle() {
+    asio::post(socket().get_executor(), [self = this->shared_from_this()] {
+        // Bytes already waiting are a request on its way: it is answered.
+        error_code ignored;
+        if (self->idle_ && self->socket().available(ignored) == 0) self->close();
     });
 }
 
-void HttpSession::readHeader() {
+// Waiting for a request costs no parser: the read starts once a byte is there, and the
+// whole-request deadline runs from then.
+template <class Stream>
+void HttpSession<Stream>::awaitRequest() {
+    if (buffer_.size() > 0) return readHeader();
+    if (shared_.draining) return close();
+    idle_ = true;
+    buffer_.shrink_to_fit();
+    armDeadline(shared_.settings.idleTimeout);
+    waitForFirstByte();
+}
+
+template <class Stream>
+void HttpSession<Stream>::waitForFirstByte() {
+    if constexpr (kTls) {
+        stream_.async_read_some(buffer_.prepare(kFirstReadBytes),
+                                [self = this->shared_from_this()](error_code error, std::size_t read) {
+                                    self->idle_ = false;
+                                    if (error) return self->close();
+                                    self->buffer_.commit(read);
+                                    self->readHeader();
+                                });
+    } else {
+        socket().async_wait(asio::ip::tcp::socket::wait_read, [self = this->shared_from_this()](error_code error) {
+            self->idle_ = false;
+            if (error) return self->close();
+            self->readHeader();
+        });
+    }
+}
+
+template <class Stream>
+void HttpSession<Stream>::readHeader() {
     armDeadline(shared_.settings.requestTimeout);
     parser_ = std::make_unique<Parser>();
     parser_->header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
     parser_->body_limit(kMaxBodyBytes);
-    http::async_read_header(socket_, buffer_, *parser_,
-                            [self = shared_from_this()](error_code error, std::size_t) { self->onHeader(error); });
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = this->shared_from_this()](error_code error, std::size_t) { self->onHeader(error); });
 }
 
-void HttpSession::onHeader(error_code error) {
+template <class Stream>
+void HttpSession<Stream>::onHeader(error_code error) {
     if (error) return refuseRead(error);
     if (int status = framingRefusal(parser_->get()); status != 0) return refuse(status);
     if (!boost::beast::iequals(parser_->get()[http::field::expect], "100-continue")) return readBody();
-    asio::async_write(socket_, asio::buffer(kContinue, sizeof kContinue - 1),
-                      [self = shared_from_this()](error_code written, std::size_t) {
+    asio::async_write(stream_, asio::buffer(kContinue, sizeof kContinue - 1),
+                      [self = this->shared_from_this()](error_code written, std::size_t) {
                           if (written) return self->close();
                           self->readBody();
                       });
 }
 
-void HttpSession::readBody() {
+template <class Stream>
+void HttpSession<Stream>::readBody() {
     if (parser_->is_done()) return handle();
-    http::async_read(socket_, buffer_, *parser_,
-                     [self = shared_from_this()](error_code error, std::size_t) { self->onRequest(error); });
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = this->shared_from_this()](error_code error, std::size_t) { self->onRequest(error); });
 }
 
-void HttpSession::onRequest(error_code error) {
+template <class Stream>
+void HttpSession<Stream>::onRequest(error_code error) {
     if (error) return refuseRead(error);
     handle();
 }
 
-HttpSession::Exchange HttpSession::exchangeFromParser() const {
+template <class Stream>
+typename HttpSession<Stream>::Exchange HttpSession<Stream>::exchangeFromParser() const {
     // A head refused part-way (a body over the cap is refused on its Content-Length)
     // still has what was read of it; one never read has an empty method and path.
     Exchange exchange;
@@ -114,7 +201,8 @@ HttpSession::Exchange HttpSession::exchangeFromParser() const {
 // A request that may wait on the store (a write waiting for its sync) runs on the
 // handler threads, so the socket threads stay free for every other connection; quick
 // ones run right here, which spares two thread hand-overs.
-void HttpSession::handle() {
+template <class Stream>
+void HttpSession<Stream>::handle() {
     deadline_.cancel();
     exchange_ = exchangeFromParser();
     auto& message = parser_->get();
@@ -131,22 +219,24 @@ void HttpSession::handle() {
         auto handled = run();
         return onHandled(std::move(handled.first), handled.second);
     }
-    asio::post(*shared_.handlerThreads, [self = shared_from_this(), run = std::move(run)]() mutable {
+    asio::post(*shared_.handlerThreads, [self = this->shared_from_this(), run = std::move(run)]() mutable {
         auto handled = run();
-        asio::post(self->socket_.get_executor(), [self, handled = std::move(handled)]() mutable {
+        asio::post(self->socket().get_executor(), [self, handled = std::move(handled)]() mutable {
             self->onHandled(std::move(handled.first), handled.second);
         });
     });
 }
 
-void HttpSession::onHandled(Reply reply, double milliseconds) {
+template <class Stream>
+void HttpSession<Stream>::onHandled(Reply reply, double milliseconds) {
     if (reply.status < 100 || reply.status > 999) reply.status = 500;
     respond(std::move(reply), exchange_.keepAlive, milliseconds);
 }
 
 // A request the HTTP layer could not read whole: answered when there is something to
 // say (and the connection closed after it), dropped when the client went away.
-void HttpSession::refuseRead(error_code error) {
+template <class Stream>
+void HttpSession<Stream>::refuseRead(error_code error) {
     if (timedOut_) return refuse(408);
     if (error == http::error::body_limit) return refuse(413);
     if (error == http::error::header_limit || error == http::error::buffer_overflow) return refuse(431);
@@ -156,14 +246,18 @@ void HttpSession::refuseRead(error_code error) {
     refuse(400);
 }
 
-void HttpSession::refuse(int status) {
+template <class Stream>
+void HttpSession<Stream>::refuse(int status) {
     exchange_ = exchangeFromParser();
     parser_.reset();
     respond({status, shared_.refusalBody ? shared_.refusalBody(exchange_.path) : std::string()}, false, 0.0);
 }
 
-// Writes the reply to the request in exchange_ and logs it.
-void HttpSession::respond(Reply reply, bool keepAlive, double milliseconds) {
+// Writes the reply to the request in exchange_ and logs it. A stopping front closes
+// each connection after the reply it is writing.
+template <class Stream>
+void HttpSession<Stream>::respond(Reply reply, bool keepAlive, double milliseconds) {
+    keepAlive = keepAlive && !shared_.draining;
     response_ = std::make_unique<Response>();
     Response& response = *response_;
     response.version(exchange_.version);
@@ -177,57 +271,76 @@ void HttpSession::respond(Reply reply, bool keepAlive, double milliseconds) {
     writeResponse(!keepAlive);
 }
 
-void HttpSession::writeResponse(bool closeAfter) {
+template <class Stream>
+void HttpSession<Stream>::writeResponse(bool closeAfter) {
     serializer_ = std::make_unique<Serializer>(*response_);
     armDeadline(shared_.settings.requestTimeout);
-    auto written = [self = shared_from_this(), closeAfter](error_code error, std::size_t) {
+    auto written = [self = this->shared_from_this(), closeAfter](error_code error, std::size_t) {
         self->serializer_.reset();
         self->response_.reset();
         if (error) return self->close();
-        if (closeAfter) return self->drainThenClose();
+        if (closeAfter) return self->closeAfterReply();
         self->awaitRequest();
     };
     if (exchange_.headOnly) {
-        http::async_write_header(socket_, *serializer_, std::move(written));
+        http::async_write_header(stream_, *serializer_, std::move(written));
     } else {
-        http::async_write(socket_, *serializer_, std::move(written));
+        http::async_write(stream_, *serializer_, std::move(written));
     }
 }
 
-void HttpSession::drainThenClose() {
+// The reply must reach the client before the connection goes: a TLS connection says
+// so with its close notice (bounded in time), a plain one reads what is left first.
+template <class Stream>
+void HttpSession<Stream>::closeAfterReply() {
+    if constexpr (kTls) {
+        armDeadline(kDrainTime);
+        stream_.async_shutdown([self = this->shared_from_this()](error_code) { self->close(); });
+    } else {
+        drainThenClose();
+    }
+}
+
+template <class Stream>
+void HttpSession<Stream>::drainThenClose() {
     error_code ignored;
-    socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     if (!drain_) {
         drain_ = std::make_unique<char[]>(kDrainChunkBytes);
         armDeadline(kDrainTime);
     }
-    socket_.async_read_some(asio::buffer(drain_.get(), kDrainChunkBytes),
-                            [self = shared_from_this()](error_code error, std::size_t read) {
-                                self->drained_ += read;
-                                if (error || self->drained_ > kMaxDrainBytes) return self->close();
-                                self->drainThenClose();
-                            });
+    socket().async_read_some(asio::buffer(drain_.get(), kDrainChunkBytes),
+                             [self = this->shared_from_this()](error_code error, std::size_t read) {
+                                 self->drained_ += read;
+                                 if (error || self->drained_ > kMaxDrainBytes) return self->close();
+                                 self->drainThenClose();
+                             });
 }
 
-void HttpSession::close() {
+template <class Stream>
+void HttpSession<Stream>::close() {
     error_code ignored;
-    socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    socket_.close(ignored);
+    socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket().close(ignored);
     deadline_.cancel();
 }
 
 // One timer per connection: when it runs out, whatever the connection waits for is
 // cancelled (the waiting step sees timedOut_).
-void HttpSession::armDeadline(std::chrono::milliseconds limit) {
+template <class Stream>
+void HttpSession<Stream>::armDeadline(std::chrono::milliseconds limit) {
     timedOut_ = false;
     deadline_.expires_after(limit);
-    deadline_.async_wait([self = shared_from_this()](error_code error) {
+    deadline_.async_wait([self = this->shared_from_this()](error_code error) {
         // A wait that had already run out when the timer was set again must not count.
         if (error || self->deadline_.expiry() > asio::steady_timer::clock_type::now()) return;
         self->timedOut_ = true;
         error_code ignored;
-        self->socket_.cancel(ignored);
+        self->socket().cancel(ignored);
     });
 }
+
+template class HttpSession<PlainStream>;
+template class HttpSession<TlsStream>;
 
 }  // namespace ranking

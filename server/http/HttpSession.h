@@ -1,9 +1,15 @@
 // One client connection of the HTTP front: reads one request at a time within the
 // limits of HttpLimits.h, hands it to the request handler on the handler threads and
-// writes the reply. Idle connections hold no read buffer and no parser.
+// writes the reply. Idle connections hold no parser, and a plain one no read buffer.
+//
+// The same session serves plain HTTP (over a TCP socket) and HTTPS (over Asio's SSL
+// stream on that socket): every limit holds for both, and for a TLS connection the
+// handshake runs under the whole-request deadline, so one that never finishes it is
+// cut like a request that never ends.
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -15,13 +21,18 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <unordered_map>
 
 #include "server/http/HttpLimits.h"
 #include "server/http/HttpMessage.h"
 
 namespace ranking {
+
+class TlsCertificate;
 
 using RequestHandler = std::function<Reply(const Request& request)>;
 // Which requests may keep the handler waiting long; empty: all of them.
@@ -29,6 +40,27 @@ using BlockingTest = std::function<bool(const Request& request)>;
 using LogSink = std::function<void(const std::string& line)>;
 // The body of a request the front refuses itself (too large, malformed), by its path.
 using RefusalBody = std::function<std::string(const std::string& path)>;
+
+// A connection as the front sees it when it stops: one waiting for a request is closed
+// at once, one in the middle of a request finishes it first.
+class FrontConnection {
+public:
+    virtual ~FrontConnection() = default;
+    // Safe from any thread.
+    virtual void closeWhenIdle() = 0;
+};
+
+// The open connections, so a stopping front can reach each one.
+class OpenConnections {
+public:
+    void add(FrontConnection* connection, std::weak_ptr<FrontConnection> handle);
+    void remove(FrontConnection* connection);
+    void closeAllWhenIdle();
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<FrontConnection*, std::weak_ptr<FrontConnection>> connections_;
+};
 
 // What every connection shares with the front that made it.
 struct FrontShared {
@@ -38,20 +70,32 @@ struct FrontShared {
     LogSink log;
     FrontSettings settings;
     boost::asio::thread_pool* handlerThreads = nullptr;
+    const TlsCertificate* tls = nullptr;  // connections speak TLS when set
     std::atomic<int> openConnections{0};
     std::atomic<long> closedConnections{0};
+    // Set when the front stops taking connections: replies close their connection.
+    std::atomic<bool> draining{false};
+    OpenConnections connections;
 };
 
-class HttpSession : public std::enable_shared_from_this<HttpSession> {
+using PlainStream = boost::asio::ip::tcp::socket;
+using TlsStream = boost::asio::ssl::stream<boost::asio::ip::tcp::socket>;
+
+template <class Stream>
+class HttpSession : public FrontConnection, public std::enable_shared_from_this<HttpSession<Stream>> {
 public:
+    static constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
+
     // The socket's executor must be a strand of its own: every step of a connection
-    // runs on it, so the session needs no lock.
-    HttpSession(boost::asio::ip::tcp::socket socket, FrontShared& shared);
-    ~HttpSession();
+    // runs on it, so the session needs no lock. `keep` is what the stream needs alive
+    // (a TLS stream's context).
+    HttpSession(Stream stream, FrontShared& shared, std::shared_ptr<const void> keep = {});
+    ~HttpSession() override;
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
-    void start() { awaitRequest(); }
+    void start();
+    void closeWhenIdle() override;
 
 private:
     using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
@@ -66,7 +110,9 @@ private:
         bool headOnly = false;
     };
 
+    boost::asio::ip::tcp::socket& socket();
     void awaitRequest();
+    void waitForFirstByte();
     void readHeader();
     void onHeader(boost::beast::error_code error);
     void readBody();
@@ -77,12 +123,14 @@ private:
     void refuse(int status);
     void respond(Reply reply, bool keepAlive, double milliseconds);
     void writeResponse(bool closeAfter);
+    void closeAfterReply();
     void drainThenClose();
     void close();
     void armDeadline(std::chrono::milliseconds limit);
     Exchange exchangeFromParser() const;
 
-    boost::asio::ip::tcp::socket socket_;
+    std::shared_ptr<const void> keep_;  // first: the stream below may need it
+    Stream stream_;
     boost::asio::steady_timer deadline_;
     FrontShared& shared_;
     boost::beast::flat_buffer buffer_;
@@ -94,6 +142,10 @@ private:
     std::unique_ptr<char[]> drain_;
     std::size_t drained_ = 0;
     bool timedOut_ = false;
+    bool idle_ = false;  // waiting for a request's first byte
 };
+
+extern template class HttpSession<PlainStream>;
+extern template class HttpSession<TlsStream>;
 
 }  // namespace ranking

@@ -4,12 +4,14 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -69,6 +71,28 @@ public:
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
         port_ = -1;
+    }
+
+    // Sends a signal and leaves the child running (or stopping) on its own.
+    void signal(int signal) {
+        if (pid_ > 0) ::kill(pid_, signal);
+    }
+
+    // Waits up to `limit` for the child to exit and reaps it: its exit code, -1 when a
+    // signal ended it, nothing while it still runs.
+    std::optional<int> waitForExit(std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (pid_ > 0) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                port_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
     }
 
     // True while the child has not exited (an exited child is reaped here).
