@@ -6,6 +6,7 @@
 
 #include "board/AdmobWrapper.h"
 #include "board/NodeBuild.h"
+#include "proof/ProofCodec.h"
 #include "state/PreferenceKeys.h"
 #include "state/SingleTon.h"
 
@@ -66,8 +67,12 @@ void HelloWorld::GameOver() {
     dropMarker->setOpacity(0);
 
     if (shared->bestScore <= score) {
+        // The proof goes beside the score in the same save, so the two never part; a
+        // game without a ticket leaves the best without one.
         shared->bestScore = score;
-        prefs.setInteger(pref::kBestScore, score);
+        shared->bestProof =
+            gameTicket.empty() ? std::string() : std::to_string(score) + " " + encodeProof(gameTicket, actionLog.bytes());
+        prefs.setAll({{pref::kBestScore, std::int64_t{score}}, {pref::kBestProof, shared->bestProof}});
     }
 
     auto* shade = board::addImage(*this, board::kSquareImage, {W / 2, H / 2}, {4.0f, 4.0f, 0, engine::kBlack}, kShadeZ);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "board/NodeBuild.h"
+#include "game/GameTickets.h"
 #include "state/SingleTon.h"
 
 using board::addImage;
@@ -48,12 +49,14 @@ bool HelloWorld::setUp() {
 
 void HelloWorld::dealGame() {
     // Every game, a restart too, deals from its own seed: a ticket the server handed out
-    // ahead of time, or else a local one.
+    // ahead of time, or else a local one. Then the ticket for the game after is asked
+    // for, so that no game ever waits for the network.
     GameDeal deal = SingleTon::getInstance()->takeGameDeal();
     gameSeed = deal.seed;
     gameTicket = std::move(deal.ticket);
     actionLog.clear();
     engine::randomSource().seed(gameSeed);
+    tickets::askForNextTicket();
 }
 
 void HelloWorld::background() {

@@ -1,6 +1,7 @@
 #include "game/QuarvoApp.h"
 
 #include "game/DesignSize.h"
+#include "game/GameTickets.h"
 #include "game/Scenes.h"
 #include "engine/engine.h"
 #include "state/SingleTon.h"
@@ -17,7 +18,11 @@ bool QuarvoApp::onLaunch() {
     director.setFrameInterval(1.0f / 60.0f);
     director.setDesignResolution(kDesignSize);
 
-    SingleTon::getInstance()->BaseData();
+    SingleTon* shared = SingleTon::getInstance();
+    shared->BaseData();
+    // The first game's ticket is asked for now, while the player is still on the title.
+    shared->ticketsWanted = true;
+    tickets::askForNextTicket();
 
     director.runWithScene(createTitleScene());
     return true;

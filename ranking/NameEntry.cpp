@@ -5,9 +5,21 @@
 #include "ranking/PlayerName.h"
 #include "ranking/RankingLayout.h"
 #include "ranking/RankingScene.h"
+#include "state/NameKey.h"
+#include "state/PreferenceKeys.h"
 #include "state/SingleTon.h"
 
 namespace {
+
+// The name and its key are saved before the server hears of them (the flag that says
+// "registered" only after its yes): a game killed in between still has both, and the
+// same name with the same key gets the server's yes again.
+void keepNameBeforeCheck(SingleTon& shared, const std::string& name) {
+    if (shared.myNameKey.empty()) shared.myNameKey = makeNameKey();
+    std::vector<std::pair<std::string, engine::Preferences::Value>> values{{pref::kMyName, name}};
+    if (!shared.myNameKey.empty()) values.emplace_back(pref::kMyNameKey, shared.myNameKey);
+    engine::preferences().setAll(values);
+}
 
 constexpr engine::Color kEntryTextColor{51, 51, 51};
 constexpr engine::Color kOkColor{127, 127, 127};
@@ -86,6 +98,7 @@ void RankingScene::NameOKTouchEnd() {
         } else {
             userScore = shared->bestScore;
             userName = nameBuffer;
+            keepNameBeforeCheck(*shared, userName);
             showLoading();
             requestPending = true;
             NameCheck_HttpRequest();

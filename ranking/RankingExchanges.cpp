@@ -16,6 +16,9 @@ namespace {
 
 constexpr const char* kMessageTitle = "Quarvo";
 constexpr const char* kMaintenanceLine = "SeverChecking";
+constexpr long kTooManyRequests = 429;
+constexpr const char* kTooManyRequestsMessage =
+    "The ranking server is busy right now. Please wait a minute and try again.";
 
 void logResponseCode(const engine::HttpResponse& response) {
     engine::log(kGameLogTag, "response code:%ld", response.responseCode);
@@ -30,10 +33,17 @@ void showReplyMessage(const std::string& text) {
 }  // namespace
 
 void RankingScene::postToServer(const char* scriptPath,
-                                void (RankingScene::*handler)(engine::HttpClient*, engine::HttpResponse*)) {
+                                void (RankingScene::*handler)(engine::HttpClient*, engine::HttpResponse*),
+                                CarriesBest best) {
     const std::string url = gameSettings().rankingBaseUrl + scriptPath;
+    std::string body = rankreply::rankingRequestBody(userName, userScore);
+    // Only a server that handed out a ticket knows these fields; to any other the
+    // request stays exactly as it always was.
+    const SingleTon* shared = SingleTon::getInstance();
+    if (best == CarriesBest::Yes && shared->ticketsOffered)
+        body += rankreply::proofFields(shared->bestProofField(), shared->myNameKey);
     engine::httpClient().post(
-        url, rankreply::rankingRequestBody(userName, userScore),
+        url, body,
         [this, handler](engine::HttpClient* client, engine::HttpResponse* response) {
             (this->*handler)(client, response);
         },
@@ -43,14 +53,19 @@ void RankingScene::postToServer(const char* scriptPath,
 void RankingScene::reportFailedRequest(const char* exchangeTag, const engine::HttpResponse& response) {
     engine::log(kGameLogTag, "response failed_%s", exchangeTag);
     engine::log(kGameLogTag, "error buffer: %s", response.errorText.c_str());
-    showReplyMessage(response.errorText);
+    // A server holding back a flood tells the player in words, not as a status line.
+    if (response.responseCode == kTooManyRequests) {
+        engine::systemUi().showMessageBox(kMessageTitle, kTooManyRequestsMessage);
+    } else {
+        showReplyMessage(response.errorText);
+    }
     hideLoading();
 }
 
 // --- name check ---------------------------------------------------------------------
 
 void RankingScene::NameCheck_HttpRequest() {
-    postToServer(ranking::kNameCheckPath, &RankingScene::NameCheck_onHttpRequestCompleted);
+    postToServer(ranking::kNameCheckPath, &RankingScene::NameCheck_onHttpRequestCompleted, CarriesBest::Yes);
 }
 
 void RankingScene::NameCheck_onHttpRequestCompleted(engine::HttpClient*, engine::HttpResponse* response) {
@@ -75,8 +90,8 @@ void RankingScene::NameCheck_onHttpRequestCompleted(engine::HttpClient*, engine:
         SingleTon* shared = SingleTon::getInstance();
         shared->myName = userName;
         shared->myNameRegistered = true;
-        engine::preferences().setString(pref::kMyName, shared->myName);
-        engine::preferences().setBool(pref::kMyNameCheck, true);
+        // Name and flag in one save: the file never says "registered" without the name.
+        engine::preferences().setAll({{pref::kMyName, shared->myName}, {pref::kMyNameCheck, true}});
         // The fresh scene comes up registered: it uploads the score and loads the list.
         changeScene(createRankingScene, kFadeFromTitle);
     } else if (reply.trailingText == "fail") {
@@ -91,7 +106,7 @@ void RankingScene::NameCheck_onHttpRequestCompleted(engine::HttpClient*, engine:
 // --- score upload -------------------------------------------------------------------
 
 void RankingScene::Insert_HttpRequest() {
-    postToServer(ranking::kInsertRankingPath, &RankingScene::Insert_onHttpRequestCompleted);
+    postToServer(ranking::kInsertRankingPath, &RankingScene::Insert_onHttpRequestCompleted, CarriesBest::Yes);
 }
 
 void RankingScene::Insert_onHttpRequestCompleted(engine::HttpClient*, engine::HttpResponse* response) {
@@ -117,7 +132,7 @@ void RankingScene::Insert_onHttpRequestCompleted(engine::HttpClient*, engine::Ht
 // --- list download ------------------------------------------------------------------
 
 void RankingScene::Load_HttpRequest() {
-    postToServer(ranking::kLoadRankingPath, &RankingScene::Load_onHttpRequestCompleted);
+    postToServer(ranking::kLoadRankingPath, &RankingScene::Load_onHttpRequestCompleted, CarriesBest::No);
 }
 
 void RankingScene::Load_onHttpRequestCompleted(engine::HttpClient*, engine::HttpResponse* response) {

@@ -114,9 +114,11 @@ public:
 
 private:
     void makeFooter(const BoardColumns& columns);
-    // Posts "UserName=..&UserScore=.." to one script of the ranking server.
+    // Posts "UserName=..&UserScore=.." to one script of the ranking server; a request
+    // that carries the best score to a server that takes proofs adds its proof and key.
+    enum class CarriesBest { No, Yes };
     void postToServer(const char* scriptPath,
-                      void (RankingScene::*handler)(engine::HttpClient*, engine::HttpResponse*));
+                      void (RankingScene::*handler)(engine::HttpClient*, engine::HttpResponse*), CarriesBest best);
     // Logs the failure and tells the player with the client's error text.
     void reportFailedRequest(const char* exchangeTag, const engine::HttpResponse& response);
     void showKeyPreview(int key);

@@ -106,4 +106,22 @@ std::string rankingRequestBody(std::string_view userName, int userScore) {
     return "UserName=" + encodeFormValue(userName) + "&UserScore=" + std::to_string(userScore);
 }
 
+namespace {
+// Base64url and hex need no escaping; a value with any other byte (a hand-edited save)
+// is left out rather than allowed to add a field.
+bool isUrlSafe(std::string_view value) {
+    for (unsigned char c : value)
+        if (!(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z') && c != '-' && c != '_')
+            return false;
+    return true;
+}
+}  // namespace
+
+std::string proofFields(std::string_view proofField, std::string_view userKey) {
+    std::string fields;
+    if (!proofField.empty() && isUrlSafe(proofField)) fields += "&Proof=" + std::string(proofField);
+    if (!userKey.empty() && isUrlSafe(userKey)) fields += "&UserKey=" + std::string(userKey);
+    return fields;
+}
+
 }  // namespace rankreply

@@ -46,5 +46,8 @@ int rankNumber(std::string_view rankText);
 std::string encodeFormValue(std::string_view value);
 // "UserName=%s&UserScore=%d" with the name encoded as above.
 std::string rankingRequestBody(std::string_view userName, int userScore);
+// The fields a server that takes proofs reads beside those: "&Proof=<field>" when there
+// is a proof, "&UserKey=<key>" when there is a key (both of URL-safe characters).
+std::string proofFields(std::string_view proofField, std::string_view userKey);
 
 }  // namespace rankreply

@@ -10,4 +10,6 @@ inline constexpr const char* kAdsDue = "Adsbool";           // bool: interstitia
 inline constexpr const char* kAdmobCount = "AdmobNum";      // int: interstitial counter
 inline constexpr const char* kMyName = "MyName";            // text: registered player name
 inline constexpr const char* kMyNameCheck = "MyNameCheck";  // bool: the name is registered
+inline constexpr const char* kMyNameKey = "MyNameKey";      // text: the key that owns the name
+inline constexpr const char* kBestProof = "BestProof";      // text: "<best score> <proof field>"
 }  // namespace pref

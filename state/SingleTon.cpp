@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/engine.h"
+#include "state/NameKey.h"
 #include "state/PreferenceKeys.h"
 
 namespace {
@@ -50,13 +51,19 @@ void SingleTon::BaseData() {
     // A second game on the same save file never lowers the best score.
     prefs.keepHighest(pref::kBestScore);
 
-    if (prefs.getBool(pref::kMyNameCheck)) {
+    // The flag without a name (a save cut short elsewhere) is no registration: an empty
+    // name would go to the server with every visit.
+    if (prefs.getBool(pref::kMyNameCheck) && !prefs.getString(pref::kMyName).empty()) {
         myName = prefs.getString(pref::kMyName);
         myNameRegistered = prefs.getBool(pref::kMyNameCheck);
         engine::log(kGameLogTag, "이름저장");
     } else {
         engine::log(kGameLogTag, "이름없음");
     }
+    // The key is kept whether or not the name got through: a registration the server
+    // took just before the game was killed is claimed again with the same name and key.
+    if (const std::string key = prefs.getString(pref::kMyNameKey); isNameKey(key)) myNameKey = key;
+    bestProof = prefs.getString(pref::kBestProof);
     bestScore = prefs.getInteger(pref::kBestScore);
     effectsMuted = prefs.getBool(pref::kSound);
     musicMuted = prefs.getBool(pref::kBgm);
@@ -99,6 +106,12 @@ void SingleTon::BaseData() {
     // a seed of its own.
     localSeed = engine::randomSource().lastSeed();
     engine::log(kGameLogTag, "싱글톤 데이터");
+}
+
+std::string SingleTon::bestProofField() const {
+    const std::string prefix = std::to_string(bestScore) + " ";
+    if (bestProof.size() <= prefix.size() || bestProof.compare(0, prefix.size(), prefix) != 0) return {};
+    return bestProof.substr(prefix.size());
 }
 
 GameDeal SingleTon::takeGameDeal() {

@@ -39,11 +39,19 @@ public:
     bool ticketInHand;        // a ticket waits for the next game
     GameDeal nextTicket;      // ... this one
     std::uint32_t localSeed;  // the seed of the next game that has no ticket
+    bool ticketsWanted;       // this run asks the ranking server for tickets (the launched app)
+    bool ticketRequestOut;    // a ticket request is on its way
+    bool ticketsOffered;      // the server handed out a ticket this run: it takes proofs
+    std::string bestProof;    // "BestProof": "<score> <proof field>" of the best game, empty without one
+    std::string myNameKey;    // "MyNameKey": 32 lowercase hex digits, the key that owns myName
 
     // The one instance (one per thread that runs a game), made zero-filled on the first call.
     static SingleTon* getInstance();
     // Loads the saved settings, fills the tables, preloads the effects, starts the music.
     void BaseData();
+    // The proof field of bestScore, empty when the best has none (a best from a game
+    // without a ticket, or from before proofs).
+    std::string bestProofField() const;
     // The deal of a game being set up: the ticket in hand, else the next local seed.
     GameDeal takeGameDeal();
     // Plays effect k (1..7) once, at pitch 1, pan 1 and its gain, unless effects are muted.

@@ -195,6 +195,15 @@ void Preferences::setInteger(const std::string& key, int value) { set(key, std::
 
 void Preferences::setString(const std::string& key, const std::string& value) { set(key, value); }
 
+void Preferences::setAll(const std::vector<std::pair<std::string, Value>>& values) {
+    if (values.empty()) return;
+    for (const auto& [key, value] : values) {
+        values_[key] = value;
+        unsaved_.insert(key);
+    }
+    save();
+}
+
 void Preferences::keepHighest(const std::string& key) { keepHighest_.insert(key); }
 
 void Preferences::set(const std::string& key, Value value) {

@@ -64,8 +64,10 @@ TEST_F(HeadlessKeys, ANameIsTypedAndSentByKeys) {
 
     play("key return\nsettle\n");
     entry = dump();
-    ASSERT_EQ(entry["http"].size(), 1u);
-    EXPECT_EQ(entry["http"][0]["body"], "UserName=Kim#1[x]o&UserScore=0");
+    // The launch's request for a game ticket went out first, to the same closed port.
+    ASSERT_EQ(entry["http"].size(), 2u);
+    EXPECT_EQ(entry["http"][0]["url"], "http://127.0.0.1:9/Ranking/Quarvo_newGame.php");
+    EXPECT_EQ(entry["http"][1]["body"], "UserName=Kim#1[x]o&UserScore=0");
     ASSERT_EQ(entry["messageBoxes"].size(), 1u);
     EXPECT_EQ(entry["layer"]["requestPending"], false);
 }

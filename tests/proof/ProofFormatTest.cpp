@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "game/GameTickets.h"
 #include "proof/ActionLog.h"
 #include "proof/ProofCodec.h"
 #include "support/TestNames.h"
@@ -110,6 +111,50 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLogCase{"unknown code", std::string("\x01\x7a", 2), "unknown action code 10 at action 2"},
                       BadLogCase{"padding in the middle", std::string("\x01\x70\x77", 3), "unknown action code 0 at action 2"},
                       BadLogCase{"padding first", std::string("\x01\x07", 2), "unknown action code 0 at action 1"}),
+    [](const auto& info) { return caseName(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+struct TicketCase {
+    std::string name;
+    std::string body;
+    bool good;
+    std::uint32_t seed;
+    std::string ticket;
+};
+
+class TicketReplies : public ::testing::TestWithParam<TicketCase> {};
+
+TEST_P(TicketReplies, AreASeedAndATicketOrNothing) {
+    const TicketCase& c = GetParam();
+    const auto reply = tickets::parseTicketReply(c.body);
+    ASSERT_EQ(reply.has_value(), c.good);
+    if (!c.good) return;
+    EXPECT_EQ(reply->seed, c.seed);
+    EXPECT_EQ(reply->ticket, c.ticket);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, TicketReplies,
+    ::testing::Values(TicketCase{"one line", "4242 v1.AbC-_9", true, 4242, "v1.AbC-_9"},
+                      TicketCase{"with a newline", "0 t\n", true, 0, "t"},
+                      TicketCase{"with CR LF", "7 t\r\n", true, 7, "t"},
+                      TicketCase{"largest seed", "4294967295 t", true, 4294967295u, "t"},
+                      TicketCase{"longest ticket", "1 " + std::string(256, 'x'), true, 1, std::string(256, 'x')},
+                      TicketCase{"seed too large", "4294967296 t", false, 0, ""},
+                      TicketCase{"negative seed", "-1 t", false, 0, ""},
+                      TicketCase{"plus sign", "+1 t", false, 0, ""},
+                      TicketCase{"leading zero", "01 t", false, 0, ""},
+                      TicketCase{"no ticket", "12 ", false, 0, ""},
+                      TicketCase{"no blank", "12", false, 0, ""},
+                      TicketCase{"ticket too long", "1 " + std::string(257, 'x'), false, 0, ""},
+                      TicketCase{"blank in the ticket", "1 a b", false, 0, ""},
+                      TicketCase{"odd character", "1 a=b", false, 0, ""},
+                      TicketCase{"two lines", "1 a\n2 b", false, 0, ""},
+                      TicketCase{"an error page", "<html>404</html>", false, 0, ""},
+                      TicketCase{"empty", "", false, 0, ""}),
     [](const auto& info) { return caseName(info.param.name); });
 
 }  // namespace

@@ -53,8 +53,10 @@ TEST_P(NameCheckReplies, DecideWhatTheNameEntryDoesNext) {
         return;
     }
 
+    // The name was kept with its key before the check went out; without the flag the
+    // game reads it as unregistered.
     EXPECT_FALSE(saved.getBool(pref::kMyNameCheck));
-    EXPECT_EQ(saved.getString(pref::kMyName), "");
+    EXPECT_EQ(saved.getString(pref::kMyName), "hero");
     EXPECT_TRUE(server().requestsTo(kInsertScript).empty());
     EXPECT_TRUE(server().requestsTo(kLoadScript).empty());
     if (c.messageBox) {
@@ -258,7 +260,7 @@ TEST_P(HugeReplies, ReachNoLabelOrMessageBoxLongerThanALine) {
     server().reply(c.script, c.body);
     openRanking();
     ASSERT_TRUE(settle());
-    ASSERT_EQ(engine::httpClient().history().back().response.body.size(), c.body.size()) << "the reply came whole";
+    ASSERT_EQ(rankingExchanges().back().response.body.size(), c.body.size()) << "the reply came whole";
     EXPECT_LE(longestLabel(*engine::director().runningScene()), rankreply::kMaxReplyLine);
     for (const auto& box : ui().messageBoxes()) EXPECT_LE(box.message.size(), rankreply::kMaxReplyLine);
 }
@@ -386,7 +388,7 @@ TEST_P(RefusedConnection, ShowsTheClientsErrorAndHidesTheOverlay) {
     visit(c.registered);
     ASSERT_TRUE(settle());
 
-    const auto& history = engine::httpClient().history();
+    const auto& history = rankingExchanges();
     ASSERT_EQ(history.size(), 1u);
     const std::string& error = history[0].response.errorText;
     EXPECT_FALSE(error.empty());
@@ -428,7 +430,7 @@ TEST_P(ErrorPageReplies, AreFailuresNamingTheStatus) {
     ASSERT_TRUE(settle());
 
     const std::string error = "HTTP 501 Not Implemented from " + server().baseUrl().substr(std::string("http://").size());
-    EXPECT_EQ(engine::httpClient().history().size(), c.requests);
+    EXPECT_EQ(rankingExchanges().size(), c.requests);
     ASSERT_NO_FATAL_FAILURE(expectFailureShown(error, c.failureLine));
     if (c.registered) {
         EXPECT_EQ(ranking()->nameLabels[1]->opacity(), 0);
@@ -455,7 +457,7 @@ TEST_F(Exchanges, BrokenListReplyShowsTheErrorAndLeavesTheRowsEmpty) {
     openRanking();
     ASSERT_TRUE(settle());
 
-    const auto& history = engine::httpClient().history();
+    const auto& history = rankingExchanges();
     ASSERT_EQ(history.size(), 2u);
     const std::string& error = history[1].response.errorText;
     EXPECT_FALSE(error.empty());
@@ -480,7 +482,7 @@ TEST_F(Exchanges, ReplyAfterThePlayerLeftTouchesNothing) {
 
     server().releaseHeld();
     ASSERT_TRUE(awaitReplies(1));
-    EXPECT_FALSE(engine::httpClient().history()[0].delivered);
+    EXPECT_FALSE(rankingExchanges()[0].delivered);
     EXPECT_TRUE(ui().messageBoxes().empty());
     EXPECT_FALSE(logged("서버점검"));
     EXPECT_FALSE(logged("response code:200"));
@@ -508,7 +510,7 @@ TEST_F(Exchanges, NameCheckUnderWayLocksTheEntryButHomeStillLeaves) {
     EXPECT_EQ(ranking(), nullptr);
     server().releaseHeld();
     ASSERT_TRUE(awaitReplies(1));
-    EXPECT_FALSE(engine::httpClient().history()[0].delivered);
+    EXPECT_FALSE(rankingExchanges()[0].delivered);
     engine::Preferences saved(prefsFile());
     EXPECT_FALSE(saved.getBool(pref::kMyNameCheck));
     EXPECT_EQ(server().requestsTo(kNameCheckScript).size(), 1u);

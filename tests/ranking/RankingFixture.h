@@ -10,6 +10,7 @@
 
 #include "ScriptedRankingServer.h"
 #include "engine/engine.h"
+#include "game/GameTickets.h"
 #include "game/Scenes.h"
 #include "game/Settings.h"
 #include "ranking/RankingScene001.h"
@@ -50,9 +51,11 @@ protected:
         prefs.setInteger(pref::kBestScore, bestScore);
     }
 
-    // Launches the app and opens the ranking screen.
+    // Launches the app and opens the ranking screen, once the launch's request for a
+    // game ticket has had its answer.
     RankingScene001* openRanking() {
         launch();
+        awaitTicketRequest();
         // As a scene change does: nothing of the title hears the player any more.
         engine::eventDispatcher().removeAll();
         engine::director().runWithScene(createRankingScene());
@@ -60,14 +63,28 @@ protected:
     }
     RankingScene001* ranking() const { return layerAs<RankingScene001>(); }
 
-    // Steps single frames until `count` replies have been delivered or dropped (bounded).
+    // The exchanges with the three ranking scripts, without the game tickets every
+    // launch and every game asks for.
+    std::vector<engine::HttpExchange> rankingExchanges() const {
+        std::vector<engine::HttpExchange> out;
+        for (const auto& exchange : engine::httpClient().history())
+            if (!exchange.url.ends_with(tickets::kNewGamePath)) out.push_back(exchange);
+        return out;
+    }
+    // Steps single frames until `count` ranking replies have been delivered or dropped (bounded).
     bool awaitReplies(std::size_t count) {
-        auto& http = engine::httpClient();
-        for (int round = 0; round < 20000 && http.history().size() < count; ++round) {
+        for (int round = 0; round < 20000 && rankingExchanges().size() < count; ++round) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             engine::director().step(1.0f / 60.0f);
         }
-        return http.history().size() >= count;
+        return rankingExchanges().size() >= count;
+    }
+    // Steps single frames until no ticket request is out (bounded).
+    void awaitTicketRequest() {
+        for (int round = 0; round < 20000 && SingleTon::getInstance()->ticketRequestOut; ++round) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            engine::director().step(1.0f / 60.0f);
+        }
     }
 
     // --- the keyboard, as the player sees it ---

@@ -16,6 +16,8 @@
 inline constexpr const char* kNameCheckScript = "/Ranking/Quarvo_NameCheck.php";
 inline constexpr const char* kInsertScript = "/Ranking/Quarvo_insertRanking.php";
 inline constexpr const char* kLoadScript = "/Ranking/Quarvo_loadRanking.php";
+// The fourth script, of a server that hands out game tickets: 404 until a reply is set.
+inline constexpr const char* kNewGameScript = "/Ranking/Quarvo_newGame.php";
 
 class ScriptedRankingServer {
 public:
@@ -26,7 +28,7 @@ public:
     };
 
     ScriptedRankingServer() {
-        for (const char* path : {kNameCheckScript, kInsertScript, kLoadScript}) {
+        for (const char* path : {kNameCheckScript, kInsertScript, kLoadScript, kNewGameScript}) {
             server_.Post(path, [this](const httplib::Request& request, httplib::Response& response) {
                 answer(request, response);
             });
@@ -100,6 +102,10 @@ private:
                     sink.write("cut", 3);
                     return false;  // drops the connection mid-reply
                 });
+            return;
+        }
+        if (request.path == kNewGameScript && !bodies_.count(request.path)) {
+            response.status = 404;  // a server that knows only the three scripts
             return;
         }
         auto status = statuses_.find(request.path);

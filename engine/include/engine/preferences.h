@@ -23,7 +23,9 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -42,6 +44,9 @@ public:
     void setBool(const std::string& key, bool value);
     void setInteger(const std::string& key, int value);
     void setString(const std::string& key, const std::string& value);
+    // Sets every key given with one save, so the file never holds some of them without
+    // the others (a name without its key, a best score without its proof).
+    void setAll(const std::vector<std::pair<std::string, Value>>& values);
 
     // Between two games on the file, the higher integer of `key` stays.
     void keepHighest(const std::string& key);
