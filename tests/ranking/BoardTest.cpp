@@ -88,7 +88,7 @@ TEST_F(RankingScreen, UnregisteredPlayerSeesOnlyTheNameEntry) {
     EXPECT_NE(entry->homeButton, nullptr);
     EXPECT_TRUE(loadingHidden());
     ASSERT_TRUE(settle());
-    EXPECT_TRUE(server().requests().empty());
+    EXPECT_TRUE(server().rankingRequests().empty());
     EXPECT_EQ(entry->lengthLabel->text(), "0");
     EXPECT_EQ(entry->lengthLabel->color(), kCountRed);
 }

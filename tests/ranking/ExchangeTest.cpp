@@ -308,8 +308,8 @@ TEST_P(SavedNameInBody, CannotAddOrChangeAFormField) {
     rememberRegistration(c.savedName, 77);
     openRanking();
     ASSERT_TRUE(settle());
-    for (const auto& request : server().requests()) EXPECT_EQ(request.body, c.body) << request.path;
-    EXPECT_EQ(server().requests().size(), 2u);
+    for (const auto& request : server().rankingRequests()) EXPECT_EQ(request.body, c.body) << request.path;
+    EXPECT_EQ(server().rankingRequests().size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

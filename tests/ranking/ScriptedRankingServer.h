@@ -84,6 +84,14 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return requests_;
     }
+    // The requests to the three ranking scripts, without the game tickets the game asks
+    // for at start-up and with every game.
+    std::vector<Request> rankingRequests() const {
+        std::vector<Request> out;
+        for (const auto& request : requests())
+            if (request.path != kNewGameScript) out.push_back(request);
+        return out;
+    }
     std::vector<Request> requestsTo(const std::string& path) const {
         std::vector<Request> out;
         for (const auto& request : requests())
