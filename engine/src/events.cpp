@@ -42,7 +42,10 @@ void rankVisible(const Node& node, std::unordered_map<const Node*, int>& rank, i
 std::vector<EventDispatcher::Entry*> EventDispatcher::ordered(const std::vector<std::unique_ptr<Entry>>& all) {
     std::unordered_map<const Node*, int> rank;
     int next = 0;
-    if (const Scene* scene = director().runningScene()) rankVisible(*scene, rank, next);
+    // Ranking walks the whole scene; only listeners that follow the scene graph need it.
+    const bool anyInGraph =
+        std::any_of(all.begin(), all.end(), [](const auto& entry) { return !entry->removed && entry->sceneGraph; });
+    if (const Scene* scene = director().runningScene(); scene && anyInGraph) rankVisible(*scene, rank, next);
 
     std::vector<EventDispatcher::Entry*> before, graph, after;
     for (const auto& entry : all) {

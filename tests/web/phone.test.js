@@ -160,7 +160,9 @@ describe("a phone player on the game's page", () => {
     assert.ok(state.layer.rankNames.includes(playerName), "the player's name is on the board");
     assert.equal(findNode(state, "myRankLabel").text.replace(/[^0-9]/g, ""), "1");
     assert.deepEqual(state.messageBoxes, []);
-    const replies = state.http.map((exchange) => exchange.reply && exchange.reply.succeeded);
+    // The game tickets asked for at start-up are not the ranking's: this server hands out none.
+    const ranking = state.http.filter((exchange) => !exchange.url.endsWith("/Ranking/Quarvo_newGame.php"));
+    const replies = ranking.map((exchange) => exchange.reply && exchange.reply.succeeded);
     assert.ok(replies.length >= 2 && replies.every(Boolean), JSON.stringify(state.http));
   });
 
@@ -273,8 +275,8 @@ describe("the page on a landscape desktop, without storage, and on a flaky netwo
       await page.unrouteAll();
       await page.route("**/Ranking/Quarvo_NameCheck.php", c.answer);
       await tapNode(page, "okButton", state);
-      state = await waitForDump(page, `(d) => d.http.length === ${n + 1} && !d.layer.requestPending`);
-      const reply = state.http[n].reply;
+      state = await waitForDump(page, `(d) => d.http.filter((e) => e.url.endsWith("/Quarvo_NameCheck.php")).length === ${n + 1} && !d.layer.requestPending`);
+      const reply = state.http.filter((e) => e.url.endsWith("/Quarvo_NameCheck.php"))[n].reply;
       assert.equal(reply.succeeded, false, JSON.stringify(reply));
       assert.equal(reply.responseCode, c.code);
       assert.ok(reply.errorText.startsWith(c.error), reply.errorText);
@@ -291,8 +293,10 @@ describe("the page on a landscape desktop, without storage, and on a flaky netwo
     await tapNode(page, "okButton", state);
     await waitForDump(page, (d) => d.frame.httpPending === 1);
     await page.keyboard.press("Escape");
-    state = await waitForDump(page, (d) => d.scene.name === "title" && d.http.length === 3, 15000);
-    assert.equal(state.http[2].delivered, false, JSON.stringify(state.http[2]));
+    const nameChecks = (d) => d.http.filter((e) => e.url.endsWith("/Quarvo_NameCheck.php"));
+    state = await waitForDump(page, (d) => d.scene.name === "title" &&
+      d.http.filter((e) => e.url.endsWith("/Quarvo_NameCheck.php")).length === 3, 15000);
+    assert.equal(nameChecks(state)[2].delivered, false, JSON.stringify(nameChecks(state)[2]));
     assert.equal(state.prefs.MyNameCheck, undefined);
     assert.equal(boxes.length, cases.length);
     await context.close();

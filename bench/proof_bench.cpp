@@ -1,0 +1,243 @@
+// The replay verifier: checking one proof of a long game (500 turns) on one core, the
+// same with the clock stepped frame by frame as on screen, several threads verifying at
+// once, and the size of the proofs. The games are played beforehand on a headless
+// board by a careful player (it reads the board and looks two turns ahead), so the
+// logs are the kind a real player makes. That player rarely lasts 500 turns: the long
+// game is the longest of a few dozen seeds, and its turn count is reported beside the
+// time (the time grows a little faster than the turns: each turn also shifts the whole
+// undo history).
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "GameBenchSupport.h"
+#include "headless/ReplayRun.h"
+#include "proof/GameReplay.h"
+#include "proof/ProofCodec.h"
+
+namespace {
+
+constexpr int kLongGameTurns = 500;
+constexpr std::uint32_t kSeedsTried = 40;
+// A ticket as long as the ranking server's (a signed seed, time and id).
+const std::string kTicketLike(100, 'T');
+
+// --- the careful player: a look at the lanes two turns ahead ---------------------------
+
+struct Lanes {
+    std::vector<int> lane[4];
+};
+
+// A block put on a lane merges with equal tops, as the board's settle step does.
+void putOn(std::vector<int>& lane, int n) {
+    while (!lane.empty() && lane.back() == n) {
+        lane.pop_back();
+        ++n;
+    }
+    lane.push_back(n);
+}
+
+constexpr int kLaneCells = 6;  // a block resting in the sixth (the top row) ends the game
+
+// A move: 0 for a plain drop, else the top block of `from` onto `to`, then the drop.
+struct Move {
+    int from = 0;
+    int to = 0;
+};
+
+bool play(Lanes& lanes, const Move& move, int dropLane, int falling) {
+    if (move.from != 0) {
+        if (lanes.lane[move.from].empty()) return false;
+        const int n = lanes.lane[move.from].back();
+        lanes.lane[move.from].pop_back();
+        putOn(lanes.lane[move.to], n);
+        if (static_cast<int>(lanes.lane[move.to].size()) >= kLaneCells) return false;
+    }
+    putOn(lanes.lane[dropLane], falling);
+    return static_cast<int>(lanes.lane[dropLane].size()) < kLaneCells;
+}
+
+int crowding(const Lanes& lanes) {
+    int cost = 0;
+    for (int l = 1; l <= 3; ++l) cost += static_cast<int>(lanes.lane[l].size() * lanes.lane[l].size());
+    return cost;
+}
+
+std::vector<Move> moves() {
+    std::vector<Move> all{{0, 0}};
+    for (int from = 1; from <= 3; ++from)
+        for (int to = 1; to <= 3; ++to)
+            if (from != to) all.push_back({from, to});
+    return all;
+}
+
+constexpr int kDead = 1 << 29;
+
+// The least crowding reachable in `depth` more turns; the three waiting blocks are known,
+// so up to three turns ahead nothing is guessed.
+int bestCrowding(const Lanes& lanes, int dropLane, const int headers[4], int depth) {
+    if (depth == 0) return crowding(lanes);
+    int best = kDead;
+    for (const Move& move : moves()) {
+        Lanes after = lanes;
+        if (!play(after, move, dropLane, headers[dropLane])) continue;
+        best = std::min(best, bestCrowding(after, dropLane % 3 + 1, headers, depth - 1));
+    }
+    return best;
+}
+
+Move pickMove(const AddSubLayer001& board) {
+    Lanes now;
+    int headers[4] = {0, 0, 0, 0};
+    for (int l = 1; l <= 3; ++l) {
+        now.lane[l] = board.laneNumbers(l);
+        headers[l] = board.headerNumber(l);
+    }
+    const int drop = board.dropLane;
+    Move best;
+    int bestCost = kDead + 1;
+    for (const Move& first : moves()) {
+        Lanes after = now;
+        if (!play(after, first, drop, headers[drop])) continue;
+        const int cost = bestCrowding(after, drop % 3 + 1, headers, 1);
+        if (cost < bestCost) {
+            bestCost = cost;
+            best = first;
+        }
+    }
+    return best;
+}
+
+// --- playing on the headless board -----------------------------------------------------
+
+void key(engine::KeyCode k) { engine::eventDispatcher().keyReleased(k); }
+engine::KeyCode laneKey(int lane) {
+    return lane == 1 ? engine::KeyCode::Digit1 : lane == 2 ? engine::KeyCode::Digit2 : engine::KeyCode::Digit3;
+}
+
+void playOut(AddSubLayer001& board) {
+    for (int step = 0; step < 100000 && board.boardBusy && !board.gameOver; ++step)
+        engine::director().step(std::max(0.0f, engine::director().actions().timeToNextEnd()));
+}
+
+struct PlayedGame {
+    std::uint32_t seed = 0;
+    std::string log;
+    int turns = 0;
+    std::size_t actions = 0;
+    long long score = 0;
+};
+
+// Plays one game; after `turnLimit` turns the player only drops, to end it.
+PlayedGame playGame(std::uint32_t seed, int turnLimit) {
+    bench::launchGame(seed);
+    AddSubLayer001* board = bench::startGameScene();
+    PlayedGame game;
+    if (!board) return game;
+    while (!board->gameOver && game.turns < turnLimit + 100) {
+        const Move move = game.turns < turnLimit ? pickMove(*board) : Move{};
+        if (move.from != 0) {
+            key(laneKey(move.from));
+            key(laneKey(move.to));
+        } else {
+            key(engine::KeyCode::Space);
+        }
+        playOut(*board);
+        ++game.turns;
+    }
+    game.seed = board->gameSeed;
+    game.log = board->actionLog.bytes();
+    game.actions = board->actionLog.size();
+    game.score = board->score;
+    const bool over = board->gameOver;
+    // The main thread replays on an engine of its own.
+    bench::shutDownGame();
+    if (!over) game.log.clear();
+    return game;
+}
+
+// The longest careful game of the first seeds, ended after 500 turns if it gets there.
+const PlayedGame& longGame() {
+    static const PlayedGame game = [] {
+        PlayedGame longest;
+        for (std::uint32_t seed = 1; seed <= kSeedsTried; ++seed) {
+            PlayedGame g = playGame(seed, kLongGameTurns);
+            if (!g.log.empty() && g.turns > longest.turns) longest = g;
+        }
+        return longest;
+    }();
+    return game;
+}
+
+// A game the careful player plays to its natural end.
+const PlayedGame& ordinaryGame() {
+    static const PlayedGame game = playGame(3, 1 << 20);
+    return game;
+}
+
+void describe(benchmark::State& state, const PlayedGame& game) {
+    const std::string field = encodeProof(kTicketLike, game.log);
+    state.counters["turns"] = game.turns;
+    state.counters["actions"] = static_cast<double>(game.actions);
+    state.counters["log_bytes"] = static_cast<double>(game.log.size());
+    state.counters["proof_field_chars"] = static_cast<double>(field.size());
+    state.SetLabel(std::to_string(game.turns) + " turns, " + std::to_string(game.actions) + " actions, log " +
+                   std::to_string(game.log.size()) + " B, Proof= " + std::to_string(field.size()) +
+                   " chars with a 100-char ticket");
+}
+
+void verify(benchmark::State& state, const PlayedGame& game, proof::ReplayClock clock) {
+    if (game.log.empty()) {
+        state.SkipWithError("no game to verify");
+        return;
+    }
+    bench::Samples samples;
+    for (auto _ : state) {
+        const auto start = bench::Clock::now();
+        const proof::ReplayRun run = proof::replayWithClock(game.seed, game.log, clock);
+        const double ms = bench::millisSince(start);
+        state.SetIterationTime(ms / 1000.0);
+        samples.add(ms);
+        if (!run.result.ok || run.result.score != game.score) {
+            state.SkipWithError(("the replay disagrees: " + run.result.refusal).c_str());
+            return;
+        }
+        state.counters["play_seconds"] = run.result.playSeconds;
+        state.counters["clock_steps"] = static_cast<double>(run.steps);
+    }
+    samples.report(state, false);
+    describe(state, game);
+}
+
+void BM_VerifyLongGame(benchmark::State& state) { verify(state, longGame(), proof::ReplayClock::ToNextEnd); }
+void BM_VerifyLongGame_FrameByFrame(benchmark::State& state) {
+    verify(state, longGame(), proof::ReplayClock::FrameByFrame);
+}
+void BM_VerifyOrdinaryGame(benchmark::State& state) { verify(state, ordinaryGame(), proof::ReplayClock::ToNextEnd); }
+
+// Several threads verifying long games at once, each on its own engine: proofs a second.
+void BM_VerifyLongGame_Threads(benchmark::State& state) {
+    const PlayedGame& game = longGame();
+    if (game.log.empty()) {
+        state.SkipWithError("no game to verify");
+        return;
+    }
+    for (auto _ : state) {
+        const ReplayResult result = replayGame(game.seed, game.log);
+        if (!result.ok) {
+            state.SkipWithError(result.refusal.c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+}  // namespace
+
+BENCHMARK(BM_VerifyLongGame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_VerifyLongGame_FrameByFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_VerifyOrdinaryGame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_VerifyLongGame_Threads)->Threads(1)->Threads(4)->Threads(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+QUARVO_GAME_BENCH_MAIN()
