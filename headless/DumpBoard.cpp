@@ -2,6 +2,7 @@
 #include "board/AddSubLayer001.h"
 #include "board/HelloWorld.h"
 #include "headless/LayerDumpers.h"
+#include "proof/ProofCodec.h"
 
 namespace headless {
 
@@ -101,6 +102,14 @@ void writeUndo(const HelloWorld& h, LayerFields& f) {
     f.table("historyScore", h.historyScore, rows, 1, last, [](int n) { return nlohmann::json(n); });
 }
 
+// The deal and the action log: what the ranking server replays to check the score.
+void writeProof(const HelloWorld& h, LayerFields& f) {
+    f.number("gameSeed", static_cast<double>(h.gameSeed));
+    f.text("gameTicket", h.gameTicket);
+    f.number("actionCount", static_cast<double>(h.actionLog.size()));
+    f.text("actionLog", encodeBase64Url(h.actionLog.bytes()));
+}
+
 void writeBoard(const engine::Node& node, LayerFields& f) {
     const auto& h = static_cast<const HelloWorld&>(node);
     writeTouch(h, f);
@@ -109,6 +118,7 @@ void writeBoard(const engine::Node& node, LayerFields& f) {
     writeBlocks(h, f);
     writeScoreAndOptions(h, f);
     writeUndo(h, f);
+    writeProof(h, f);
 }
 
 }  // namespace

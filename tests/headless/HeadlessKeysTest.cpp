@@ -2,6 +2,9 @@
 // keyboard's keys and typed text do: a whole visit played by keys, from the title's
 // Return to the name entry's typing, read back from the dump.
 #include "HeadlessFixture.h"
+#include "proof/ActionLog.h"
+#include "proof/GameReplay.h"
+#include "proof/ProofCodec.h"
 #include "title/FirstScene.h"
 
 namespace {
@@ -43,6 +46,24 @@ TEST_F(HeadlessKeys, AGameIsPlayedByKeys) {
     EXPECT_EQ(game["layer"]["undoLeft"], 3);
     play("key back\nsettle\n");
     EXPECT_EQ(dump()["scene"]["name"], "title");
+}
+
+TEST_F(HeadlessKeys, AGamePlayedByKeysShowsTheLogThatReplaysToItsScore) {
+    play("key return\nsettle\nkey 1\nkey 3\nsettle\n");
+    nlohmann::json game = dump();
+    for (int turn = 0; turn < 100 && !game["layer"]["gameOver"].get<bool>(); ++turn) {
+        play("key space\nsettle\n");
+        game = dump();
+    }
+    ASSERT_TRUE(game["layer"]["gameOver"].get<bool>());
+    EXPECT_EQ(game["layer"]["gameTicket"], "") << "nobody handed out a ticket";
+
+    const auto log = decodeBase64Url(game["layer"]["actionLog"].get<std::string>(), kMaxProofBytes);
+    ASSERT_TRUE(log.has_value());
+    EXPECT_EQ(proof::decodeActions(*log).actions.size(), game["layer"]["actionCount"].get<std::size_t>());
+    const ReplayResult replay = replayGame(game["layer"]["gameSeed"].get<std::uint32_t>(), *log);
+    EXPECT_TRUE(replay.ok) << replay.refusal;
+    EXPECT_EQ(replay.score, game["layer"]["score"].get<long long>());
 }
 
 TEST_F(HeadlessKeys, ANameIsTypedAndSentByKeys) {

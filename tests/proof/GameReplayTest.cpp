@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board/BoardHarness.h"
@@ -145,6 +146,41 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "is one the board does not take at that moment"}),
     [](const auto& info) { return caseName(info.param.name); });
+
+TEST_F(ReplayHarness, SeveralThreadsReplayAtOnceAsOneDoesAlone) {
+    std::vector<PlayedGame> games;
+    for (std::uint32_t seed = 30; seed < 36; ++seed) games.push_back(playRandomGame(seed));
+    shutDown();  // the replays below own every engine of the process
+    std::vector<ReplayResult> alone;
+    for (const auto& game : games) alone.push_back(replayGame(game.seed, game.log));
+
+    // Each thread replays every game a few times, in its own order.
+    constexpr int kThreads = 4;
+    std::vector<std::vector<ReplayResult>> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (std::size_t g = 0; g < games.size(); ++g) {
+                    const std::size_t which = (g + static_cast<std::size_t>(t)) % games.size();
+                    results[t].push_back(replayGame(games[which].seed, games[which].log));
+                }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(results[t].size(), 3 * games.size());
+        for (std::size_t i = 0; i < results[t].size(); ++i) {
+            const std::size_t which = (i % games.size() + static_cast<std::size_t>(t)) % games.size();
+            const ReplayResult& got = results[t][i];
+            EXPECT_TRUE(got.ok) << "thread " << t << ": " << got.refusal;
+            EXPECT_EQ(got.score, alone[which].score) << "thread " << t << ", game " << which;
+            EXPECT_EQ(got.score, games[which].score);
+            EXPECT_DOUBLE_EQ(got.playSeconds, alone[which].playSeconds);
+        }
+    }
+}
 
 TEST_F(ReplayHarness, AnotherSeedDoesNotReplayToTheSameGame) {
     const PlayedGame game = playRandomGame(3);
