@@ -5,6 +5,8 @@
 #pragma once
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -41,6 +43,7 @@ using RequestMaker = std::function<std::string(int connection, long long n)>;
 struct LoadResult {
     long long requests = 0;  // answered 200
     long long failures = 0;  // any other answer, or a connection that broke
+    long long connects = 0;  // connections made (TLS: handshakes done)
     double seconds = 0;
     std::vector<double> latenciesMs;
 
@@ -55,7 +58,9 @@ struct LoadResult {
 
 class LoadRun {
 public:
-    LoadRun(int port, int connections, RequestMaker make) : port_(port), make_(std::move(make)) {
+    // With `tls`, every connection speaks TLS with that client context.
+    LoadRun(int port, int connections, RequestMaker make, asio::ssl::context* tls = nullptr)
+        : port_(port), make_(std::move(make)), tls_(tls) {
         for (int i = 0; i < connections; ++i) connections_.push_back(std::make_unique<Connection>(io_, i));
     }
 
@@ -77,6 +82,7 @@ public:
         result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         for (auto& connection : connections_) {
             result.requests += connection->answered;
+            result.connects += connection->connects;
             // A connection still waiting when the run gave up waited in vain.
             result.failures += connection->failed + (connection->done ? 0 : 1);
             result.latenciesMs.insert(result.latenciesMs.end(), connection->latencies.begin(),
@@ -89,6 +95,8 @@ private:
     struct Connection {
         Connection(asio::io_context& io, int index) : socket(asio::make_strand(io)), index(index) {}
         asio::ip::tcp::socket socket;
+        std::unique_ptr<asio::ssl::stream<asio::ip::tcp::socket&>> tls;  // over `socket`, when TLS
+        long long connects = 0;
         int index;
         long long next = 0;
         std::string request;
@@ -112,6 +120,7 @@ private:
     void finish(Connection& connection) {
         if (connection.done) return;
         connection.done = true;
+        connection.tls.reset();
         boost::system::error_code ignored;
         connection.socket.close(ignored);
         ++finished_;
@@ -126,11 +135,36 @@ private:
             }
             boost::system::error_code ignored;
             connection.socket.set_option(asio::ip::tcp::no_delay(true), ignored);
+            if (tls_) return handshake(connection);
+            ++connection.connects;
             send(connection);
         });
     }
 
+    void handshake(Connection& connection) {
+        connection.tls = std::make_unique<asio::ssl::stream<asio::ip::tcp::socket&>>(connection.socket, *tls_);
+        connection.tls->async_handshake(asio::ssl::stream_base::client, [this, &connection](boost::system::error_code error) {
+            if (error) {
+                ++connection.failed;
+                return Clock::now() < end_ ? reconnect(connection) : finish(connection);
+            }
+            ++connection.connects;
+            send(connection);
+        });
+    }
+
+    // Runs `step` on the connection's stream: the TLS one over the socket, or the socket.
+    template <typename Step>
+    void onStream(Connection& connection, Step step) {
+        if (connection.tls) {
+            step(*connection.tls);
+        } else {
+            step(connection.socket);
+        }
+    }
+
     void reconnect(Connection& connection) {
+        connection.tls.reset();
         boost::system::error_code ignored;
         connection.socket.close(ignored);
         connection.buffer.clear();
@@ -141,20 +175,19 @@ private:
         if (Clock::now() >= end_) return finish(connection);
         connection.request = make_(connection.index, connection.next++);
         connection.sent = Clock::now();
-        asio::async_write(connection.socket, asio::buffer(connection.request),
-                          [this, &connection](boost::system::error_code error, std::size_t) {
-                              if (error) {
-                                  ++connection.failed;
-                                  return reconnect(connection);
-                              }
-                              receive(connection);
-                          });
+        auto written = [this, &connection](boost::system::error_code error, std::size_t) {
+            if (error) {
+                ++connection.failed;
+                return reconnect(connection);
+            }
+            receive(connection);
+        };
+        onStream(connection, [&](auto& stream) { asio::async_write(stream, asio::buffer(connection.request), written); });
     }
 
     void receive(Connection& connection) {
         connection.parser.emplace();
-        http::async_read(connection.socket, connection.buffer, *connection.parser,
-                         [this, &connection](boost::system::error_code error, std::size_t) {
+        auto read = [this, &connection](boost::system::error_code error, std::size_t) {
                              if (error) {
                                  ++connection.failed;
                                  return Clock::now() < end_ ? reconnect(connection) : finish(connection);
@@ -165,12 +198,14 @@ private:
                              ok ? ++connection.answered : ++connection.failed;
                              if (!connection.parser->get().keep_alive()) return reconnect(connection);
                              send(connection);
-                         });
+        };
+        onStream(connection, [&](auto& stream) { http::async_read(stream, connection.buffer, *connection.parser, read); });
     }
 
     asio::io_context io_;
     int port_;
     RequestMaker make_;
+    asio::ssl::context* tls_;
     std::vector<std::unique_ptr<Connection>> connections_;
     Clock::time_point end_;
     std::atomic<int> finished_{0};

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
+#include "server/http/HttpsRedirect.h"
 #include "server/http/OpenFileLimit.h"
 #include "server/store/StoreFactory.h"
 
@@ -26,6 +28,7 @@ FrontSettings frontSettings(const ServerOptions& options) {
     }
     settings.idleTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
     settings.requestTimeout = std::chrono::seconds(options.requestTimeoutSeconds);
+    settings.logFormat = options.logFormat;
     return settings;
 }
 
@@ -46,7 +49,44 @@ RankingServer::RankingServer(std::unique_ptr<RankingStore> store, const ServerOp
                                          mayBlockOn(*store_), frontSettings(options), std::move(log))),
       drainTime_(std::chrono::seconds(options.drainSeconds)) {}
 
-void RankingServer::drain() { front_->drain(drainTime_); }
+bool RankingServer::run() {
+    std::thread redirecting;
+    if (redirect_) redirecting = std::thread([this] { redirect_->run(); });
+    bool served = front_->run();
+    if (redirect_) {
+        redirect_->stop();
+        redirecting.join();
+    }
+    return served;
+}
+
+void RankingServer::stop() {
+    front_->stop();
+    if (redirect_) redirect_->stop();
+}
+
+void RankingServer::drain() {
+    front_->drain(drainTime_);
+    if (redirect_) redirect_->drain(drainTime_);
+}
+
+// The redirecting listener is small: one socket thread, every request answered there,
+// the same per-request limits and log as the HTTPS one, and a quarter of its connection
+// cap (a visit there is one short exchange, and both share the open-file limit).
+bool RankingServer::redirectToHttps(const ServerOptions& options, const LogSink& log, std::string& error) {
+    FrontSettings settings = frontSettings(options);
+    settings.ioThreads = 1;
+    settings.handlerThreads = 0;
+    settings.maxConnections = std::max(1, settings.maxConnections / 4);
+    redirect_ = std::make_unique<HttpFront>(
+        [this](const Request& request) { return httpsRedirect(request.host, request.target, port_); }, RefusalBody(),
+        [](const Request&) { return false; }, settings, log);
+    if (redirect_->bind(options.address, options.httpRedirectPort) < 0) {
+        error = "cannot listen on " + options.address + ":" + std::to_string(options.httpRedirectPort);
+        return false;
+    }
+    return true;
+}
 
 bool RankingServer::serveTls(const ServerOptions& options, std::string& error) {
     tls_ = TlsCertificate::load(options.tlsCertificate, options.tlsKey, error);
@@ -72,7 +112,7 @@ std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options
         site = StaticSite::open(options.webRoot, error);
         if (!site) return nullptr;
     }
-    auto server = std::make_unique<RankingServer>(std::move(store), options, std::move(log));
+    auto server = std::make_unique<RankingServer>(std::move(store), options, log);
     if (site || !options.corsOrigins.empty()) {
         server->site_ = std::move(site);
         server->router_ = std::make_unique<SiteRouter>(server->site_.get(), options.corsOrigins, isScriptPath);
@@ -84,6 +124,7 @@ std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options
         error = "cannot listen on " + options.address + ":" + std::to_string(options.port);
         return nullptr;
     }
+    if (options.httpRedirectPort != 0 && !server->redirectToHttps(options, log, error)) return nullptr;
     return server;
 }
 

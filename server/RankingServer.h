@@ -26,9 +26,9 @@ public:
     // The port actually bound (useful with port 0).
     int port() const { return port_; }
     // Serves until stop(); false when serving failed.
-    bool run() { return front_->run(); }
+    bool run();
     // Stops at once; safe from any thread.
-    void stop() { front_->stop(); }
+    void stop();
     // Takes no more connections and stops once those in flight are answered, or after
     // --drain-seconds; safe from any thread.
     void drain();
@@ -42,6 +42,7 @@ public:
 
 private:
     bool serveTls(const ServerOptions& options, std::string& error);
+    bool redirectToHttps(const ServerOptions& options, const LogSink& log, std::string& error);
 
     ReloadHooks reloadHooks_;
     std::unique_ptr<RankingStore> store_;
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<SiteRouter> router_;  // the page and CORS, when either is asked for
     RankingService service_;
     std::unique_ptr<HttpFront> front_;
+    std::unique_ptr<HttpFront> redirect_;  // plain HTTP sent on to HTTPS, when asked for
     int port_ = -1;
     std::chrono::milliseconds drainTime_;
 };

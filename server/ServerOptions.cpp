@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <map>
 #include <thread>
 
 #include "server/OptionsHelp.h"
@@ -98,6 +99,23 @@ void declareOptions(CLI::App& app, ServerOptions& options) {
         ->type_name("FILE")
         ->check(notEmpty("a file"))
         ->default_str("none");
+    app.add_option("--http-redirect-port", options.httpRedirectPort,
+                   "also listen for plain HTTP on this port and send every request there to HTTPS (308); "
+                   "needs --tls-cert")
+        ->type_name("N")
+        ->check(wholeNumber(1, 65535))
+        ->default_str("none");
+    const std::map<std::string, LogFormat> logFormats{{"text", LogFormat::Text}, {"json", LogFormat::Json}};
+    app.add_option("--log-format", options.logFormat,
+                   "text: one line per request for a person; json: one JSON object a line for a log shipper")
+        ->type_name("text|json")
+        ->transform(CLI::CheckedTransformer(logFormats))
+        ->default_str("text");
+    app.add_option("--log-file", options.logFile,
+                   "append the request log to FILE, opened again on SIGHUP (after a log rotation)")
+        ->type_name("FILE")
+        ->check(notEmpty("a file"))
+        ->default_str("standard error");
     app.add_flag("--maintenance", options.maintenance.enabled,
                  "start in maintenance: name checks and uploads answer the maintenance message")
         ->disable_flag_override();
@@ -172,6 +190,8 @@ ParsedOptions parseServerOptions(const std::vector<std::string>& arguments) {
         parsed.error = "unknown option " + extras.front();
     } else if (parsed.options.tlsCertificate.empty() != parsed.options.tlsKey.empty()) {
         parsed.error = "--tls-cert and --tls-key go together";
+    } else if (parsed.options.httpRedirectPort != 0 && parsed.options.tlsCertificate.empty()) {
+        parsed.error = "--http-redirect-port needs --tls-cert";
     }
     return parsed;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/admin/Maintenance.h"
+#include "server/http/RequestLog.h"
 
 namespace ranking {
 
@@ -24,6 +25,9 @@ struct ServerOptions {
     int drainSeconds = 10;              // on SIGTERM, time for the requests in flight
     std::string tlsCertificate;         // PEM certificate (chain allowed); empty: plain HTTP
     std::string tlsKey;                 // PEM key of that certificate
+    int httpRedirectPort = 0;           // plain HTTP answered with a redirect to HTTPS; 0: none
+    LogFormat logFormat = LogFormat::Text;
+    std::string logFile;                // empty: standard error
     bool logRequests = true;
     MaintenanceSettings maintenance;
     std::string webRoot;                   // the web page's folder; empty: no page

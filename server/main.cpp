@@ -2,22 +2,15 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "server/LogFile.h"
 #include "server/RankingServer.h"
 
 namespace {
-
-// Log lines from many worker threads, one whole line at a time.
-void writeLogLine(const std::string& line) {
-    static std::mutex logMutex;
-    std::lock_guard<std::mutex> lock(logMutex);
-    std::fprintf(stderr, "%s\n", line.c_str());
-}
 
 // SIGINT, SIGTERM and SIGHUP are taken by a thread of their own (they are blocked
 // everywhere else); no work happens inside a signal handler.
@@ -67,14 +60,23 @@ int main(int argc, char** argv) {
     sigset_t signals = handledSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // inherited by every thread made below
 
-    ranking::LogSink log;
-    if (parsed.options.logRequests) log = writeLogLine;
     std::string error;
+    auto logFile = ranking::LogFile::open(parsed.options.logFile, error);
+    if (!logFile) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    ranking::LogSink log;
+    if (parsed.options.logRequests) log = [&logFile](const std::string& line) { logFile->write(line); };
     auto server = ranking::RankingServer::start(parsed.options, log, error);
     if (!server) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    server->reloadHooks().add([&logFile] {
+        std::string why;
+        if (!logFile->reopen(why)) std::fprintf(stderr, "log file kept as it was: %s\n", why.c_str());
+    });
     std::printf("listening on %s:%d\n", parsed.options.address.c_str(), server->port());
     std::fflush(stdout);
 

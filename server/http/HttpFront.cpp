@@ -163,7 +163,8 @@ void HttpFront::startSession(tcp::socket socket) {
 void HttpFront::refuseConnection(tcp::socket socket) {
     error_code ignored;
     socket.non_blocking(true, ignored);
-    socket.write_some(asio::buffer(kBusyReply, sizeof kBusyReply - 1), ignored);
+    // A TLS client could not read the plain reply: it just sees the connection close.
+    if (!shared_.tls) socket.write_some(asio::buffer(kBusyReply, sizeof kBusyReply - 1), ignored);
     socket.shutdown(tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
 }

@@ -36,6 +36,9 @@ public:
     bool run();
     // Serves HTTPS with this certificate (which must outlive the front) instead of plain HTTP.
     void useTls(const TlsCertificate& certificate) { shared_.tls = &certificate; }
+    // Believes X-Forwarded-For on connections from these addresses (for the log lines
+    // and the request's client address); none by default.
+    void trustProxies(TrustedProxies proxies) { shared_.trustedProxies = std::move(proxies); }
     // Safe from any thread; makes run() return at once.
     void stop();
     // Safe from any thread: takes no more connections, closes those waiting for a

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstddef>
 
+#include "server/http/RequestLog.h"
+
 namespace ranking {
 
 // The request line and all headers together; a game request's head is a few hundred bytes.
@@ -20,6 +22,7 @@ struct FrontSettings {
     std::chrono::milliseconds idleTimeout{5000};
     // From a request's first byte to its last, and for writing its reply.
     std::chrono::milliseconds requestTimeout{10000};
+    LogFormat logFormat = LogFormat::Text;
 };
 
 }  // namespace ranking

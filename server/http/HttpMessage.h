@@ -13,6 +13,10 @@ struct Request {
     std::string path;    // without the query
     std::string body;
     std::string origin = {};  // the Origin header, empty when the client sent none
+    // Who sent it: the peer, or behind a trusted proxy the client it names (ClientAddress.h).
+    std::string clientAddress = {};
+    std::string host = {};    // the Host header
+    std::string target = {};  // the request target as sent, query included
 };
 
 struct Reply {

@@ -43,6 +43,16 @@ std::string pathOf(std::string_view target) {
     return *percentDecoded(target.substr(0, target.find('?')), BrokenEscape::Keep);
 }
 
+// Every X-Forwarded-For header of a request, joined as one list.
+std::string forwardedFor(const http::request_header<>& request) {
+    std::string joined;
+    for (auto [field, end] = request.equal_range("X-Forwarded-For"); field != end; ++field) {
+        if (!joined.empty()) joined += ",";
+        joined += std::string(field->value());
+    }
+    return joined;
+}
+
 bool isHttpError(const error_code& error) {
     return error.category() == make_error_code(http::error::bad_method).category();
 }
@@ -96,6 +106,8 @@ asio::ip::tcp::socket& HttpSession<Stream>::socket() {
 template <class Stream>
 void HttpSession<Stream>::start() {
     shared_.connections.add(this, this->weak_from_this());
+    error_code ignored;
+    peer_ = socket().remote_endpoint(ignored).address();
     if constexpr (kTls) {
         // The handshake is the first part of the first request: the same deadline.
         armDeadline(shared_.settings.requestTimeout);
@@ -154,13 +166,17 @@ void HttpSession<Stream>::readHeader() {
     parser_ = std::make_unique<Parser>();
     parser_->header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
     parser_->body_limit(kMaxBodyBytes);
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = this->shared_from_this()](error_code error, std::size_t) { self->onHeader(error); });
+    http::async_read_header(stream_, buffer_, *parser_, [self = this->shared_from_this()](error_code error, std::size_t bytes) {
+        self->onHeader(error, bytes);
+    });
 }
 
 template <class Stream>
-void HttpSession<Stream>::onHeader(error_code error) {
+void HttpSession<Stream>::onHeader(error_code error, std::size_t headBytes) {
     if (error) return refuseRead(error);
+    // The parser's own cap counts from where its last read left off; a head that came in
+    // pieces is held to the cap here, as a whole.
+    if (headBytes > kMaxHeaderBytes) return refuse(431);
     if (int status = framingRefusal(parser_->get()); status != 0) return refuse(status);
     if (!boost::beast::iequals(parser_->get()[http::field::expect], "100-continue")) return readBody();
     asio::async_write(stream_, asio::buffer(kContinue, sizeof kContinue - 1),
@@ -188,8 +204,12 @@ typename HttpSession<Stream>::Exchange HttpSession<Stream>::exchangeFromParser()
     // A head refused part-way (a body over the cap is refused on its Content-Length)
     // still has what was read of it; one never read has an empty method and path.
     Exchange exchange;
+    exchange.client = addressText(peer_);
     if (!parser_) return exchange;
     const auto& request = parser_->get();
+    if (!shared_.trustedProxies.empty()) {
+        exchange.client = clientAddressOf(peer_, forwardedFor(request), shared_.trustedProxies);
+    }
     exchange.method = std::string(request.method_string());
     exchange.path = pathOf(std::string_view(request.target().data(), request.target().size()));
     exchange.version = request.version();
@@ -207,7 +227,8 @@ void HttpSession<Stream>::handle() {
     exchange_ = exchangeFromParser();
     auto& message = parser_->get();
     Request request{exchange_.method, exchange_.path, std::move(message.body()),
-                    std::string(message[http::field::origin])};
+                    std::string(message[http::field::origin]), exchange_.client,
+                    std::string(message[http::field::host]), std::string(message.target())};
     parser_.reset();
     bool mayBlock = !shared_.mayBlock || shared_.mayBlock(request);
     auto run = [this, request = std::move(request)] {
@@ -267,7 +288,11 @@ void HttpSession<Stream>::respond(Reply reply, bool keepAlive, double millisecon
     response.keep_alive(keepAlive);
     response.body() = std::move(reply.body);
     response.prepare_payload();
-    if (shared_.log) shared_.log(requestLogLine(exchange_.method, exchange_.path, reply.status, milliseconds));
+    if (shared_.log) {
+        RequestRecord record{std::chrono::system_clock::now(), exchange_.client, exchange_.method, exchange_.path,
+                             reply.status, exchange_.headOnly ? 0 : response.body().size(), milliseconds};
+        shared_.log(requestLogLine(record, shared_.settings.logFormat));
+    }
     writeResponse(!keepAlive);
 }
 

@@ -27,6 +27,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "server/http/ClientAddress.h"
 #include "server/http/HttpLimits.h"
 #include "server/http/HttpMessage.h"
 
@@ -71,6 +72,7 @@ struct FrontShared {
     FrontSettings settings;
     boost::asio::thread_pool* handlerThreads = nullptr;
     const TlsCertificate* tls = nullptr;  // connections speak TLS when set
+    TrustedProxies trustedProxies;          // whose X-Forwarded-For names the client
     std::atomic<int> openConnections{0};
     std::atomic<long> closedConnections{0};
     // Set when the front stops taking connections: replies close their connection.
@@ -103,6 +105,7 @@ private:
     using Serializer = boost::beast::http::response_serializer<boost::beast::http::string_body>;
 
     struct Exchange {  // the request being answered
+        std::string client;
         std::string method;
         std::string path;
         unsigned version = 11;
@@ -114,7 +117,7 @@ private:
     void awaitRequest();
     void waitForFirstByte();
     void readHeader();
-    void onHeader(boost::beast::error_code error);
+    void onHeader(boost::beast::error_code error, std::size_t headBytes);
     void readBody();
     void onRequest(boost::beast::error_code error);
     void handle();
@@ -131,6 +134,7 @@ private:
 
     std::shared_ptr<const void> keep_;  // first: the stream below may need it
     Stream stream_;
+    boost::asio::ip::address peer_;
     boost::asio::steady_timer deadline_;
     FrontShared& shared_;
     boost::beast::flat_buffer buffer_;

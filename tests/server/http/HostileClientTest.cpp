@@ -158,3 +158,24 @@ TEST_F(RankingServerTest, HeadGetsTheHeadersWithoutTheBody) {
 }
 
 }  // namespace
+
+namespace {
+
+// The head cap counts the whole head, also when it arrives in pieces.
+TEST_F(RankingServerTest, AHeadOverTheCapInPiecesIsRefused) {
+    startServer();
+    std::string padding;
+    while (padding.size() < 8300) padding += "X-Pad: " + std::string(100, 'a') + "\r\n";
+    const std::string head = kOpenHead + padding + "\r\n";
+    RawConnection connection(server_.port());
+    for (std::size_t at = 0; at < head.size(); at += 1000) {
+        connection.send(head.substr(at, 1000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // one read each, most likely
+    }
+    bool closed = false;
+    std::string reply = connection.readUntilClosed(milliseconds(10000), &closed);
+    EXPECT_EQ(reply.substr(0, 12), "HTTP/1.1 431") << reply.substr(0, 200);
+    EXPECT_TRUE(closed);
+}
+
+}  // namespace
