@@ -132,12 +132,12 @@ private:
     // goes on from there.
     void holdSound() {
         soundHeld_ = true;
-        SDL_PauseAudio(1);
+        engine::audio().holdAll();
     }
 
     void releaseSound() {
         soundHeld_ = false;
-        SDL_PauseAudio(0);
+        engine::audio().releaseAll();
         pacer_.redrawOutput();
     }
 

@@ -81,10 +81,26 @@ void MixerAudio::playMusic(const std::string& file, bool loop) {
         return;
     }
     Mix_PlayMusic(music_.get(), loop ? -1 : 1);
+    // Started while the window is hidden: it starts from its beginning when shown.
+    if (held_) Mix_PauseMusic();
 }
 
 void MixerAudio::stopMusic() {
     if (open_) Mix_HaltMusic();
+}
+
+void MixerAudio::holdAll() {
+    if (!open_ || held_) return;
+    held_ = true;
+    Mix_PauseMusic();
+    Mix_Pause(-1);
+}
+
+void MixerAudio::releaseAll() {
+    if (!open_ || !held_) return;
+    held_ = false;
+    Mix_ResumeMusic();
+    Mix_Resume(-1);
 }
 
 void MixerAudio::setMusicVolume(float volume) {
@@ -105,7 +121,8 @@ Mix_Chunk* MixerAudio::effect(const std::string& file) {
 }
 
 void MixerAudio::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
-    if (!open_) return;
+    // A hidden window makes no sound.
+    if (!open_ || held_) return;
     if (pitch != 1.0f && !pitchReported_) {
         engine::log("platform", "sound pitch %.2f is not supported; playing as recorded", pitch);
         pitchReported_ = true;

@@ -29,6 +29,9 @@ public:
     void setMusicVolume(float volume) override;
     void preloadEffect(const std::string& file) override;
     void playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) override;
+    void holdAll() override;
+    void releaseAll() override;
+    bool held() const { return held_; }
 
 private:
     struct ChunkDeleter {
@@ -43,6 +46,7 @@ private:
     bool open_ = false;
     bool startedAudioSubsystem_ = false;
     bool pitchReported_ = false;
+    bool held_ = false;
     std::map<std::string, std::unique_ptr<Mix_Chunk, ChunkDeleter>> effects_;
     std::unique_ptr<Mix_Music, MusicDeleter> music_;
 };

@@ -29,6 +29,14 @@ void RecordedAudio::playEffect(const std::string& file, bool loop, float pitch, 
     if (player_) player_->playEffect(file, loop, pitch, pan, gain);
 }
 
+void RecordedAudio::holdAll() {
+    if (player_) player_->holdAll();
+}
+
+void RecordedAudio::releaseAll() {
+    if (player_) player_->releaseAll();
+}
+
 void RecordedSystemUi::showMessageBox(const std::string& title, const std::string& message) {
     record_.showMessageBox(title, message);
     if (shower_) shower_->showMessageBox(title, message);

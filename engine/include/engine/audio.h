@@ -18,6 +18,11 @@ public:
     virtual void preloadEffect(const std::string& file) = 0;
     // pitch 1 = as recorded; pan -1 full left .. 1 full right; gain 0..1.
     virtual void playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) = 0;
+    // The platform's, not the game's: a hidden window holds everything that sounds where
+    // it is (the music's place, effects under way) and lets it go on when shown again.
+    // Nothing is recorded; a backend that plays nothing has nothing to hold.
+    virtual void holdAll() {}
+    virtual void releaseAll() {}
 };
 
 // One call made to the audio interface.

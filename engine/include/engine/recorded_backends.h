@@ -20,6 +20,8 @@ public:
     void setMusicVolume(float volume) override;
     void preloadEffect(const std::string& file) override;
     void playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) override;
+    void holdAll() override;
+    void releaseAll() override;
     RecordingAudio& record() { return record_; }
 
 private:

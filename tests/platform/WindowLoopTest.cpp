@@ -1,0 +1,164 @@
+// The desktop frame loop as a player's window lives it, on SDL's dummy video and sound
+// drivers: a screen that stays the same is drawn once; a finger on a button draws it
+// again; a minimised or hidden window (or a hidden page) holds the game's clock and its
+// sound, and both go on when it is shown; a window that only lost the focus holds the
+// game but keeps its sound.
+#include <SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "PlatformFixture.h"
+#include "platform/DesktopLoop.h"
+#include "platform/DesktopWindow.h"
+#include "platform/MixerAudio.h"
+#include "support/TestNames.h"
+
+namespace platformtest {
+namespace {
+
+constexpr engine::Color kPressed{166, 166, 166};
+
+void pushWindowEvent(SDL_WindowEventID what) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    SDL_PushEvent(&event);
+}
+
+struct AwayCase {
+    std::string name;
+    std::function<void(platform::LoopPasses&)> leave;
+    std::function<void(platform::LoopPasses&)> comeBack;
+    bool soundHeld;  // the sound device stops while away
+};
+
+class WindowLoopTest : public PlatformTest, public ::testing::WithParamInterface<AwayCase> {
+protected:
+    void SetUp() override {
+        PlatformTest::SetUp();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+        window_ = platform::DesktopWindow::open("loop", {640.0f, 1136.0f}, {});
+        ASSERT_NE(window_, nullptr);
+        engine::stopRuntime();
+        engine::RuntimeConfig config;
+        config.resourceDir = dir().string();
+        config.preferencesFile = (dir() / "prefs.json").string();
+        config.screen = window_->drawableSize();
+        auto mixer = std::make_unique<platform::MixerAudio>();
+        mixer_ = mixer.get();
+        config.audio = std::move(mixer);
+        engine::startRuntime(std::move(config));
+        engine::director().setDesignResolution({640.0f, 1136.0f});
+
+        engine::Scene* scene = show(engine::Scene::make());
+        auto button = engine::ImageNode::make(kWhitePicture);
+        button->setPosition({320, 568});
+        button_ = scene->add(std::move(button));
+        engine::Node* target = button_;
+        engine::TouchListener press;
+        press.onBegan = [target](const engine::Touch& touch) {
+            if (target->boundingBox().contains(touch.location)) target->setColor(kPressed);
+            return true;
+        };
+        engine::eventDispatcher().addTouchListener(press, 1);
+        hooks_ = {[] { engine::director().pause(); }, [] { engine::director().resume(); }};
+        loop_ = std::make_unique<platform::LoopPasses>(*window_, hooks_);
+    }
+
+    void TearDown() override {
+        loop_.reset();
+        engine::stopRuntime();
+        window_.reset();
+        SDL_Quit();
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("SDL_AUDIODRIVER");
+    }
+
+    // A finger down on the middle of the window, where the button is.
+    void fingerOnButton() {
+        SDL_Event event{};
+        event.type = SDL_FINGERDOWN;
+        event.tfinger.touchId = 1;
+        event.tfinger.fingerId = 7;
+        event.tfinger.x = 0.5f;
+        event.tfinger.y = 0.5f;
+        SDL_PushEvent(&event);
+    }
+
+    void passes(int count) {
+        for (int i = 0; i < count; ++i) ASSERT_TRUE(loop_->pass());
+    }
+
+    std::unique_ptr<platform::DesktopWindow> window_;
+    engine::Node* button_ = nullptr;
+    platform::MixerAudio* mixer_ = nullptr;
+    platform::AppHooks hooks_;
+    std::unique_ptr<platform::LoopPasses> loop_;
+};
+
+TEST_F(WindowLoopTest, TheSameScreenIsDrawnOnceAndAFingerDrawsItAgain) {
+    passes(5);
+    EXPECT_EQ(loop_->framesDrawn(), 1u);
+    EXPECT_FALSE(loop_->wantsFrames()) << "nothing runs: the loop may sleep";
+
+    fingerOnButton();
+    passes(3);
+    EXPECT_EQ(button_->color(), kPressed);
+    EXPECT_EQ(loop_->framesDrawn(), 2u);
+
+    pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    passes(2);
+    EXPECT_EQ(loop_->framesDrawn(), 3u) << "an uncovered window needs its pixels again";
+}
+
+TEST_P(WindowLoopTest, AwayHoldsTheGameAndGoesOnWhenBack) {
+    const AwayCase& c = GetParam();
+    button_->run(engine::moveBy(10.0f, {100, 0}));
+    passes(3);
+    ASSERT_TRUE(loop_->wantsFrames());
+    ASSERT_TRUE(mixer_->deviceOpen());
+    ASSERT_FALSE(mixer_->held());
+
+    c.leave(*loop_);
+    passes(1);
+    EXPECT_TRUE(engine::director().paused());
+    EXPECT_FALSE(loop_->wantsFrames()) << "the loop sleeps while away";
+    EXPECT_EQ(mixer_->held(), c.soundHeld);
+    EXPECT_EQ(Mix_PausedMusic() != 0, c.soundHeld);
+    const double heldAt = engine::director().elapsed();
+    const engine::Point heldPosition = button_->position();
+    passes(5);
+    EXPECT_EQ(engine::director().elapsed(), heldAt);
+    EXPECT_EQ(button_->position(), heldPosition);
+
+    c.comeBack(*loop_);
+    passes(1);
+    EXPECT_FALSE(engine::director().paused());
+    EXPECT_FALSE(mixer_->held());
+    EXPECT_EQ(Mix_PausedMusic(), 0);
+    EXPECT_TRUE(loop_->wantsFrames()) << "the move goes on";
+    EXPECT_EQ(engine::director().elapsed(), heldAt) << "the time away is not the game's";
+}
+
+const AwayCase kAwayCases[] = {
+    {"minimised and restored", [](platform::LoopPasses&) { pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED); },
+     [](platform::LoopPasses&) { pushWindowEvent(SDL_WINDOWEVENT_RESTORED); }, true},
+    {"hidden and shown", [](platform::LoopPasses&) { pushWindowEvent(SDL_WINDOWEVENT_HIDDEN); },
+     [](platform::LoopPasses&) { pushWindowEvent(SDL_WINDOWEVENT_SHOWN); }, true},
+    {"a page hidden and shown by its browser", [](platform::LoopPasses& loop) { loop.setPageHidden(true); },
+     [](platform::LoopPasses& loop) { loop.setPageHidden(false); }, true},
+    {"the focus lost and back", [](platform::LoopPasses&) { pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST); },
+     [](platform::LoopPasses&) { pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); }, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowLoopTest, ::testing::ValuesIn(kAwayCases),
+                         [](const ::testing::TestParamInfo<AwayCase>& info) { return caseName(info.param.name); });
+
+}  // namespace
+}  // namespace platformtest
