@@ -130,7 +130,7 @@ async function main() {
     context = await browser.newContext(support.phone);
     page = await context.newPage();
     await page.goto(`${server.url}/?seed=7`);
-    const title = await support.waitForDump(page, (d) => d.scene.name === "title" && d.frame.drawn > 0);
+    const title = await support.waitForDump(page, (d) => d.scene.name === "title" && d.frame.drawn > 0 && d.frame.httpPending === 0);
     await page.waitForTimeout(2000);
     rows.push(["title at rest", figure(await cpuShare(rest(page))), "nothing moves on the title; the music plays"]);
 
@@ -155,7 +155,7 @@ async function main() {
     context = await browser.newContext(support.phone);
     page = await context.newPage();
     await page.goto(`${server.url}/?seed=7`);
-    const playing = await support.waitForDump(page, (d) => d.scene.name === "title" && d.frame.drawn > 0);
+    const playing = await support.waitForDump(page, (d) => d.scene.name === "title" && d.frame.drawn > 0 && d.frame.httpPending === 0);
     await support.tapNode(page, `bgmButton${playing.shared.bgmNumber}`, playing);
     await support.waitForDump(page, (d) => d.shared.musicMuted === true);
     await page.waitForTimeout(2000);

@@ -95,7 +95,8 @@ describe("a page that rests while nothing moves", () => {
     await context.addInitScript(countAnimationFrames);
     const page = await context.newPage();
     await page.goto(`${server.url}/?seed=${seed}`);
-    const title = await waitForDump(page, (d) => d.scene.name === "title" && d.frame.drawn > 0);
+    // At rest: drawn, and the launch's own requests (the game tickets) answered.
+    const title = await waitForDump(page, (d) => d.scene.name === "title" && d.frame.drawn > 0 && d.frame.httpPending === 0);
     return { context, page, title };
   }
 
