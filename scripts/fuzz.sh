@@ -5,12 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-10}"
-if [ ! -f build-fuzz/CMakeCache.txt ]; then
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUARVO_FUZZ=ON -DQUARVO_TESTS=OFF -DQUARVO_BENCH=OFF
-fi
-cmake --build build-fuzz --target fuzz_targets quarvo_resources -j"${QUARVO_JOBS:-$(nproc)}"
-export ASAN_OPTIONS="detect_leaks=0"
+# libFuzzer needs clang; the compiler is chosen when the folder is first configured.
+CC=clang CXX=clang++ QUARVO_TARGETS="fuzz_targets quarvo_resources" \
+  scripts/build.sh build-fuzz -DQUARVO_FUZZ=ON -DQUARVO_TESTS=OFF -DQUARVO_BENCH=OFF
+export ASAN_OPTIONS="detect_leaks=1"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/leak-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 failed=0
 for target in build-fuzz/fuzz/fuzz_*; do

@@ -4,13 +4,16 @@
 # and plays it in headless Chromium (between the two).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh --test
 jobs="$(nproc)"
 
 scripts/build.sh build
 scripts/build.sh build-asan -DQUARVO_SANITIZE=ON -DQUARVO_BENCH=OFF
 
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
+# Leaks fail a test like any other fault; the file names the few that live inside
+# libraries we do not build, each with whose it is.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/leak-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
 
