@@ -18,11 +18,11 @@ prefix="$(scripts/install-web-deps.sh | tail -n1)"
 export NODE_PATH=/usr/share/nodejs
 
 # The resources are drawn and synthesised by native tools; the server is native too.
-QUARVO_TARGETS="quarvo_resources quarvo_server" scripts/build.sh build
+QUARVO_TARGETS="quarvo_resources quarvo_server" scripts/build.sh build-play -DQUARVO_TESTS=OFF -DQUARVO_BENCH=OFF
 
 # The same build script as the desktop's; emcmake hands its configure step the wasm toolchain.
 emcmake scripts/build.sh build-web -DCMAKE_BUILD_TYPE=Release \
-  -DQUARVO_WASM_PREFIX="$prefix" -DQUARVO_WEB_RESOURCES="$(pwd)/build/resources"
+  -DQUARVO_WASM_PREFIX="$prefix" -DQUARVO_WEB_RESOURCES="$(pwd)/build-play/resources"
 echo "web: the site is in build-web/site/"
 [ "$build_only" -eq 1 ] && exit 0
 
@@ -30,5 +30,5 @@ data="${XDG_DATA_HOME:-$HOME/.local/share}/quarvo"
 mkdir -p "$data"
 port="${QUARVO_RANKING_PORT:-8088}"
 echo "web: open http://127.0.0.1:$port/ in a browser (Ctrl-C stops the server)"
-exec build/server/quarvo_server --address 127.0.0.1 --port "$port" --database "$data/ranking.sqlite" \
+exec build-play/server/quarvo_server --address 127.0.0.1 --port "$port" --database "$data/ranking.sqlite" \
   --web-root build-web/site
