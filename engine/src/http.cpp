@@ -346,7 +346,7 @@ void HttpClient::deliverFinished() {
             std::lock_guard<std::mutex> lock(mutex_);
             dropped = request->dropped;
         }
-        history_.push_back({request->url, request->body, request->response, !dropped});
+        detail::keepExchange(history_, {request->url, request->body, request->response, !dropped});
         if (!dropped && request->done) request->done(this, &request->response);
     }
 }

@@ -8,9 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -27,6 +29,24 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// A reply of this size is far over what the client takes (16 MiB), as a broken or
+// hostile server might send it at every visit.
+constexpr std::size_t kHugeReplyBytes = 100u << 20;
+
+// The resident memory of this process, in bytes (0 when /proc cannot tell).
+std::size_t residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    while (status >> field) {
+        if (field == "VmRSS:") {
+            std::size_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+    }
+    return 0;
+}
 
 // What the server saw of one request.
 struct Received {
@@ -94,6 +114,15 @@ protected:
         server_.Post("/moved", [this](const httplib::Request& req, httplib::Response& res) {
             record(req);
             res.set_redirect("/echo");
+        });
+        // 100 MB of zeros, sent as the client reads them.
+        server_.Post("/huge", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(kHugeReplyBytes, "text/plain",
+                                     [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                         static const std::string zeros(64 * 1024, '0');
+                                         (void)offset;
+                                         return sink.write(zeros.data(), std::min(length, zeros.size()));
+                                     });
         });
         // Answers only once the test lets it, so another reply can finish first.
         server_.Post("/held", [this](const httplib::Request& req, httplib::Response& res) {
@@ -294,6 +323,41 @@ TEST_F(HttpClientTest, FailedTransfersSayWhy) {
     }
     EXPECT_TRUE(received().empty());
     EXPECT_EQ(engine::httpClient().pending(), 0u);
+}
+
+// Thirty visits to a server that answers each with 100 MB: every reply is cut at the
+// cap, and the client keeps only the latest exchanges, so memory stays flat.
+TEST_F(HttpClientTest, HugeRepliesDoNotPileUpInMemory) {
+    std::size_t done = 0;
+    std::vector<std::string> errors;
+    auto visit = [&](std::size_t visits) {
+        for (std::size_t v = 0; v < visits; ++v) {
+            engine::httpClient().post(url("/huge"), "UserName=kim1&UserScore=5",
+                                      [&](engine::HttpClient*, engine::HttpResponse* response) {
+                                          ++done;
+                                          errors.push_back(response->errorText);
+                                      });
+            const std::size_t expected = done + 1;
+            ASSERT_TRUE(stepUntil([&] { return done == expected; }));
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(visit(5));
+    const std::size_t afterFewVisits = residentBytes();
+    ASSERT_NO_FATAL_FAILURE(visit(25));
+
+    for (const std::string& error : errors) EXPECT_EQ(error, "the reply is too large");
+    const auto& history = engine::httpClient().history();
+    EXPECT_LE(history.size(), 16u);
+    std::size_t keptBytes = 0;
+    for (const auto& exchange : history) keptBytes += exchange.response.body.size();
+    EXPECT_LE(keptBytes, (16u << 20) + (1u << 20)) << "the newest reply whole, little else";
+#ifndef __SANITIZE_ADDRESS__
+    // (AddressSanitizer holds freed memory back on purpose, so only a plain build can
+    // read the process's memory this way.)
+    EXPECT_LE(residentBytes(), afterFewVisits + (64u << 20)) << "25 more visits of 16 MiB replies each";
+#else
+    (void)afterFewVisits;
+#endif
 }
 
 TEST_F(HttpClientTest, RepliesAreHandedOutInTheOrderTheyFinished) {

@@ -30,7 +30,8 @@ struct HttpResponse {
 class HttpClient;
 using HttpCallback = std::function<void(HttpClient*, HttpResponse*)>;
 
-// One finished exchange, kept for the headless dump and tests.
+// One finished exchange, kept for the headless dump and tests. The history holds only the
+// latest few (at most 16, and older ones go once the kept bytes pass 1 MiB).
 struct HttpExchange {
     std::string url;
     std::string body;
@@ -55,6 +56,7 @@ public:
     void dropRepliesFor(const Node* sender);
 
     void setTimeouts(long connectSeconds, long totalSeconds);
+    // The latest finished exchanges, oldest first.
     const std::vector<HttpExchange>& history() const { return history_; }
 
 private:

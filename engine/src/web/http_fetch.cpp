@@ -175,7 +175,7 @@ void HttpClient::deliverFinished() {
     for (auto& request : finished) {
         // An earlier call-back in this loop may have freed this one's sender.
         bool dropped = request->dropped;
-        history_.push_back({request->url, request->body, request->response, !dropped});
+        detail::keepExchange(history_, {request->url, request->body, request->response, !dropped});
         if (!dropped && request->done) request->done(this, &request->response);
     }
 }
