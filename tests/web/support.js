@@ -54,7 +54,8 @@ async function startServer(extraArgs = []) {
   };
 }
 
-function launchBrowser() {
+// `extraArgs`: more Chromium flags (the HTTPS tests add the key it may trust).
+function launchBrowser(extraArgs = []) {
   const args = [
     "--headless=new",
     "--enable-unsafe-swiftshader",  // WebGL in software on machines without a GPU
@@ -66,6 +67,7 @@ function launchBrowser() {
     "--disable-client-side-phishing-detection", "--metrics-recording-only",
   ];
   if (typeof process.getuid === "function" && process.getuid() === 0) args.push("--no-sandbox");
+  args.push(...extraArgs);
   return chromium.launch({ executablePath: chromiumBinary, headless: true, args });
 }
 
