@@ -93,15 +93,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::Preferences restarted(file.string());
     FUZZ_CHECK(restarted.values() == expected);
 
-    // Values of kinds the store does not read stay in the file as they were.
-    auto before = nlohmann::json::parse(text, nullptr, false);
+    // Values of kinds the store does not read stay in the file as they were. A text
+    // that lost something in the reading (a key's second value, a value that is not
+    // UTF-8) is kept whole in a copy instead, checked below.
+    const std::filesystem::path copy = workFolder() / "preferences.json.unreadable";
     auto after = nlohmann::json::parse(readAll(file), nullptr, false);
-    before.erase("Data01");
-    after.erase("Data01");
-    FUZZ_CHECK(before == after);
+    FUZZ_CHECK(after.is_object());
+    if (!std::filesystem::exists(copy)) {
+        auto before = nlohmann::json::parse(text, nullptr, false);
+        FUZZ_CHECK(!before.is_discarded());
+        before.erase("Data01");
+        after.erase("Data01");
+        FUZZ_CHECK(before == after);
+    }
 
     // A replaced value that was not a whole number is kept in a copy of the whole file.
-    const std::filesystem::path copy = workFolder() / "preferences.json.unreadable";
     if (std::filesystem::exists(copy)) FUZZ_CHECK(readAll(copy) == text);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -62,13 +63,15 @@ int createNew(const std::string& name) {
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
+constexpr const char* kTemporaryTail = ".tmp-";
+
 // A fresh temporary file next to `path`: whatever a crashed or parallel game left there
 // under another name (a file, a folder, a symbolic link) is never opened.
 int createTemporary(const std::string& path, std::string& name) {
     static std::minstd_rand picks(std::random_device{}());
     for (int attempt = 0; attempt < 100; ++attempt) {
         char tail[48];
-        std::snprintf(tail, sizeof tail, ".tmp-%ld-%08lx", static_cast<long>(::getpid()),
+        std::snprintf(tail, sizeof tail, "%s%ld-%08lx", kTemporaryTail, static_cast<long>(::getpid()),
                       static_cast<unsigned long>(picks()));
         name = path + tail;
         int fd = createNew(name);
@@ -154,6 +157,9 @@ bool replaceFile(const std::string& path, const std::string& text, std::string& 
         problem = std::strerror(errno);
         return false;
     }
+    // The player may have opened the file to others, or closed it further: a save keeps that.
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
     bool written = writeSyncClose(fd, text, problem);
     if (written && std::rename(temp.c_str(), path.c_str()) != 0) {
         written = false;
@@ -165,6 +171,37 @@ bool replaceFile(const std::string& path, const std::string& text, std::string& 
     }
     syncFolder(folder);
     return true;
+}
+
+// The process id in a temporary name of ours ("<file>.tmp-PID-XXXXXXXX"), or 0.
+long temporaryOwner(const std::string& name, const std::string& file) {
+    const std::string prefix = file + kTemporaryTail;
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+    const std::string rest = name.substr(prefix.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || rest.size() - dash - 1 != 8) return 0;
+    if (rest.find_first_not_of("0123456789") != dash) return 0;
+    if (rest.find_first_not_of("0123456789abcdef", dash + 1) != std::string::npos) return 0;
+    if (dash > 9) return 0;
+    return std::stol(rest.substr(0, dash));
+}
+
+int removeLeftoverTemporaries(const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::filesystem::path folder = file.parent_path().empty() ? "." : file.parent_path();
+    const std::string name = file.filename().string();
+    std::error_code ec;
+    int removed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const long owner = temporaryOwner(entry.path().filename().string(), name);
+        if (owner <= 0 || owner == static_cast<long>(::getpid())) continue;
+        // Only the remains of a game that is gone: a live one may be about to rename its file.
+        if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH) continue;
+        std::error_code kindError;
+        if (!entry.is_regular_file(kindError) || entry.is_symlink(kindError)) continue;
+        if (::unlink(entry.path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 bool moveAside(const std::string& path, const char* suffix, std::string& kept, std::string& problem) {

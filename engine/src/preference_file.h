@@ -27,8 +27,13 @@ std::string resolvedPath(const std::string& path);
 FileState readRegularFile(const std::string& path, std::string& text, std::string& problem);
 
 // Replaces `path` with `text` through a fresh temporary file in the same folder
-// (synced, then renamed over it). The temporary file never survives a failure.
+// (synced, then renamed over it), with the old file's permission bits. The temporary
+// file never survives a failure.
 bool replaceFile(const std::string& path, const std::string& text, std::string& problem);
+
+// Removes the temporary files of saves into `path` by processes that are gone (a game
+// killed between writing and renaming); returns how many.
+int removeLeftoverTemporaries(const std::string& path);
 
 // Renames `path` to the first free "<path><suffix>", "<path><suffix>-1", ... name.
 bool moveAside(const std::string& path, const char* suffix, std::string& kept, std::string& problem);

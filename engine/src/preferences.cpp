@@ -12,12 +12,15 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/log.h"
 #include "preference_file.h"
+#include "preference_lock.h"
+#include "preference_reader.h"
 
 namespace engine {
 namespace {
@@ -106,17 +109,14 @@ void typedValues(const Json& json, ValueMap& out, std::vector<std::string>* igno
     }
 }
 
-// The file's text as a JSON object; false for anything else.
-bool parseObject(const std::string& text, Json& json) {
-    json = Json::parse(text, nullptr, false);
-    return !json.is_discarded() && json.is_object();
-}
+// The file's text as a store; not readable for anything else.
+prefread::StoreText parseStore(const std::string& text) { return prefread::readStoreText(text); }
 
 bool parseValues(const std::string& text, ValueMap& out, std::vector<std::string>* ignored) {
     out.clear();
-    Json json;
-    if (!parseObject(text, json)) return false;
-    typedValues(json, out, ignored);
+    prefread::StoreText store = parseStore(text);
+    if (!store.readable) return false;
+    typedValues(store.object, out, ignored);
     return true;
 }
 
@@ -152,14 +152,45 @@ void logIgnoredKeys(const std::string& file, const std::vector<std::string>& key
     }
 }
 
+// Keys that lost their value in the reading; the file is copied aside before a save.
+void logLostKeys(const std::string& file, const prefread::StoreText& store) {
+    for (const auto& key : store.notUtf8Keys) {
+        log("engine", "preferences %s: the value of \"%s\" is not UTF-8 text; read as absent", file.c_str(),
+            key.c_str());
+    }
+    for (const auto& key : store.duplicateKeys) {
+        log("engine", "preferences %s: key \"%s\" is written more than once; the first value is read",
+            file.c_str(), key.c_str());
+    }
+}
+
 std::function<void()>& savedHook() {
     static std::function<void()> hook;
+    return hook;
+}
+
+std::function<void(const std::string&)>& saveFailedHook() {
+    static std::function<void(const std::string&)> hook;
     return hook;
 }
 
 }  // namespace
 
 void Preferences::setSavedHook(std::function<void()> hook) { savedHook() = std::move(hook); }
+
+void Preferences::setSaveFailedHook(std::function<void(const std::string&)> hook) {
+    saveFailedHook() = std::move(hook);
+}
+
+void Preferences::reportSaveFailed(const std::string& reason) {
+    if (saveFailedHook()) saveFailedHook()(reason);
+}
+
+Preferences::Batch::Batch(Preferences& prefs) : prefs_(prefs) { ++prefs_.batchDepth_; }
+
+Preferences::Batch::~Batch() {
+    if (--prefs_.batchDepth_ == 0 && !prefs_.unsaved_.empty()) prefs_.save();
+}
 
 Preferences::Preferences(std::string file) : file_(std::move(file)) { reload(); }
 
@@ -206,10 +237,14 @@ void Preferences::setAll(const std::vector<std::pair<std::string, Value>>& value
 
 void Preferences::keepHighest(const std::string& key) { keepHighest_.insert(key); }
 
+void Preferences::keepWhileFlagged(const std::string& flag, std::vector<std::string> keys) {
+    guards_.push_back({flag, std::move(keys)});
+}
+
 void Preferences::set(const std::string& key, Value value) {
-    values_[key] = std::move(value);
-    unsaved_.insert(key);
-    save();
+    values_[key] = value;
+    unsaved_[key] = std::move(value);
+    if (batchDepth_ == 0) save();
 }
 
 void Preferences::reload() {
@@ -225,10 +260,21 @@ void Preferences::reload() {
         log("engine", "preferences %s are not read or saved: %s, not a regular file", file_.c_str(), problem.c_str());
         return;
     }
+    const int removed = preffile::removeLeftoverTemporaries(path_);
+    if (removed > 0) {
+        log("engine", "preferences %s: removed %d temporary files left by games that ended mid-save", file_.c_str(),
+            removed);
+    }
     std::vector<std::string> ignored;
-    if (state == FileState::Good && !parseValues(text, values_, &ignored)) {
-        state = FileState::Bad;
-        problem = "not a JSON object";
+    if (state == FileState::Good) {
+        prefread::StoreText store = parseStore(text);
+        if (store.readable) {
+            typedValues(store.object, values_, &ignored);
+            logLostKeys(file_, store);
+        } else {
+            state = FileState::Bad;
+            problem = store.problem;
+        }
     }
     // A missing file is a first run and says nothing.
     if (state == FileState::Bad) moveAsideCorrupt(file_, path_, problem);
@@ -251,10 +297,42 @@ bool Preferences::parse(const std::string& text, std::map<std::string, Value>& o
     return parseValues(text, out, nullptr);
 }
 
-bool Preferences::mergeInto(Json& onDisk, const std::string& diskText) {
+std::set<std::string> Preferences::heldBack(const Json& onDisk) const {
+    std::set<std::string> held;
+    for (const auto& guard : guards_) {
+        auto flag = onDisk.find(guard.flag);
+        if (flag == onDisk.end() || !flag->is_boolean() || !flag->get<bool>()) continue;
+        auto mine = unsaved_.find(guard.flag);
+        if (mine != unsaved_.end() && mine->second == Value{true}) continue;  // this game registers its own
+        held.insert(guard.flag);
+        held.insert(guard.keys.begin(), guard.keys.end());
+    }
+    return held;
+}
+
+bool Preferences::mergeInto(Json& onDisk, const std::string& diskText, bool keepCopy, std::set<std::string>& written,
+                            std::string& problem) {
     bool keptAside = false;
-    for (const auto& key : unsaved_) {
-        Value& mine = values_[key];
+    // A file that lost a value in the reading is kept whole before this save drops it.
+    auto copyAside = [&](const char* why) {
+        if (keptAside) return true;
+        std::string kept;
+        std::string copyProblem;
+        if (!preffile::keepCopy(path_, kUnreadableSuffix, diskText, kept, copyProblem)) {
+            log("engine", "preferences %s not saved: %s and the file could not be copied aside (%s)", file_.c_str(),
+                why, copyProblem.c_str());
+            problem = "the file could not be copied aside (" + copyProblem + ")";
+            return false;
+        }
+        log("engine", "preferences %s: %s; the file as it was is kept as %s", file_.c_str(), why, kept.c_str());
+        keptAside = true;
+        return true;
+    };
+    if (keepCopy && !copyAside("it held values that could not be read")) return false;
+
+    const std::set<std::string> held = heldBack(onDisk);
+    for (const auto& [key, mine] : unsaved_) {
+        if (held.count(key)) continue;  // saved later, with this game's own flag
         auto found = onDisk.find(key);
         if (found != onDisk.end()) {
             Value disk;
@@ -262,66 +340,83 @@ bool Preferences::mergeInto(Json& onDisk, const std::string& diskText) {
             int diskNumber = 0;
             if (keepHighest_.count(key) && std::holds_alternative<std::int64_t>(mine) && typed &&
                 exactInt(disk, diskNumber) && diskNumber > std::get<std::int64_t>(mine)) {
+                written.insert(key);
                 continue;  // another game got further; its value stays
             }
             auto before = written_.find(key);
             const bool ours = typed && before != written_.end() && before->second == disk;
-            if (!ours && !keptAside && !readableAs(*found, mine)) {
-                std::string kept;
-                std::string problem;
-                if (!preffile::keepCopy(path_, kUnreadableSuffix, diskText, kept, problem)) {
-                    log("engine", "preferences %s not saved: \"%s\" holds a value that is not a %s and the file "
-                        "could not be copied aside (%s)", file_.c_str(), key.c_str(), kindName(mine),
-                        problem.c_str());
-                    return false;
-                }
-                log("engine", "preferences %s: \"%s\" held a value that is not a %s; the file as it was is kept as %s",
-                    file_.c_str(), key.c_str(), kindName(mine), kept.c_str());
-                keptAside = true;
+            if (!ours && !readableAs(*found, mine)) {
+                const std::string why = "\"" + key + "\" held a value that is not a " + kindName(mine);
+                if (!copyAside(why.c_str())) return false;
             }
         }
         onDisk[key] = toJson(mine);
+        written.insert(key);
     }
     return true;
 }
 
 void Preferences::save() {
     if (file_.empty()) return;  // in memory only
-    std::string text;
-    std::string problem;
-    FileState state = preffile::readRegularFile(path_, text, problem);
-    if (state == FileState::NotAFile) {
-        log("engine", "preferences %s could not be saved (%s, not a regular file)", file_.c_str(), problem.c_str());
+    const std::string problem = trySave();
+    if (problem.empty()) {
+        if (savedHook()) savedHook()();
         return;
     }
-    Json onDisk;
-    if (state == FileState::Good && !parseObject(text, onDisk)) {
-        state = FileState::Bad;
-        problem = "not a JSON object";
+    log("engine", "preferences %s could not be saved (%s)", file_.c_str(), problem.c_str());
+    reportSaveFailed(problem);
+}
+
+std::string Preferences::trySave() {
+    // Nothing, not even a lock file, is made beside what is not a store.
+    const std::string refused = preffile::notAFileReason(path_);
+    if (!refused.empty()) return "it " + refused + ", not a regular file";
+    std::string text;
+    std::string problem;
+    // The folder first: the lock file lives in it.
+    const std::string folder = std::filesystem::path(path_).parent_path().string();
+    std::error_code ec;
+    if (!folder.empty() && !std::filesystem::create_directories(folder, ec) && ec)
+        return "the folder " + folder + " cannot be made (" + ec.message() + ")";
+    preffile::WriteLock lock(path_);
+    if (!lock.held()) return lock.problem();
+
+    FileState state = preffile::readRegularFile(path_, text, problem);
+    if (state == FileState::NotAFile) return problem + ", not a regular file";
+    prefread::StoreText store;
+    if (state == FileState::Good) {
+        store = parseStore(text);
+        if (!store.readable) {
+            state = FileState::Bad;
+            problem = store.problem;
+        }
     }
     // A file that went bad since loading (or could not be moved aside then) holds a
     // player's data we cannot read; it is moved aside before anything replaces it.
-    if (state == FileState::Bad && !moveAsideCorrupt(file_, path_, problem)) return;
+    if (state == FileState::Bad && !moveAsideCorrupt(file_, path_, problem))
+        return "the unreadable file could not be moved aside";
+    Json onDisk;
+    std::set<std::string> written;
     if (state == FileState::Good) {
-        if (!mergeInto(onDisk, text)) return;
+        onDisk = std::move(store.object);
+        if (!mergeInto(onDisk, text, store.lostSomething(), written, problem)) return problem;
     } else {
-        onDisk = toJson(values_);  // no file to start from: everything this game knows
+        // No file to start from: everything this game knows.
+        onDisk = toJson(values_);
+        for (const auto& [key, value] : unsaved_) written.insert(key);
     }
 
     // Text that is not valid UTF-8 is stored with replacement characters rather than
     // failing the whole write.
     std::string out = onDisk.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    if (!preffile::replaceFile(path_, out, problem)) {
-        log("engine", "preferences %s could not be saved (%s)", file_.c_str(), problem.c_str());
-        return;
-    }
+    if (!preffile::replaceFile(path_, out, problem)) return problem;
     typedValues(onDisk, values_, nullptr);
-    for (const auto& key : unsaved_) {
+    for (const auto& key : written) {
         auto it = values_.find(key);
         if (it != values_.end()) written_[key] = it->second;
+        unsaved_.erase(key);
     }
-    unsaved_.clear();
-    if (savedHook()) savedHook()();
+    return {};
 }
 
 }  // namespace engine

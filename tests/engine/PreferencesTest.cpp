@@ -23,49 +23,12 @@
 
 #include "engine/log.h"
 #include "engine/preferences.h"
-#include "support/TempFolder.h"
+#include "PreferencesFixture.h"
 
 namespace fs = std::filesystem;
 using engine::Preferences;
 
 namespace {
-
-class PreferencesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        file_ = (dir_ / "preferences.json").string();
-        engine::setLogMuted(true);
-        engine::clearLog();
-    }
-
-    void writeFile(const std::string& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
-    static std::string readFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-    std::vector<engine::LogLine> engineLines() const {
-        std::vector<engine::LogLine> lines;
-        for (const auto& line : engine::logLines())
-            if (line.tag == "engine") lines.push_back(line);
-        return lines;
-    }
-    // Every file in the folder other than the store itself.
-    std::vector<std::string> otherFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            if (entry.path().filename() != "preferences.json") names.push_back(entry.path().filename().string());
-        return names;
-    }
-
-    TempFolder folder_{"prefs"};
-    const fs::path& dir_ = folder_.path();
-    std::string file_;
-};
 
 // One stored value of any kind, for the tables below.
 struct Stored {
@@ -190,7 +153,8 @@ TEST_F(PreferencesTest, ACorruptFileIsKeptAsideAndTheGameStartsFresh) {
         {"a list", "[1, 2, 3]"},
         {"a bare string", "\"text\""},
         {"binary", std::string("\xff\xfe\x00\x01{", 5)},
-        {"invalid utf-8 in a value", "{\"MyName\": \"\xc3\x28\"}"},
+        {"nested deeper than the limit", "{\"Data01\": 5, \"deep\": " + std::string(64, '[') + std::string(64, ']') + "}"},
+        {"nested a hundred thousand deep", "{\"deep\": " + std::string(100000, '[') + std::string(100000, ']') + "}"},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);

@@ -9,10 +9,21 @@
 // ".corrupt" suffix), never overwritten. Before a set replaces a value that could not
 // be read as the kind being set, the whole file is copied to "<file>.unreadable".
 //
-// Two games may share one file: each set re-reads the file and changes only the keys
-// this game set, so another game's later values survive; keys marked keepHighest()
-// never go down. Only a regular file (or a symbolic link to one, which is followed)
-// is ever read or replaced; anything else stays untouched and nothing is saved.
+// Two games may share one file: each save takes an exclusive lock beside the file
+// ("<file>.lock"), re-reads the file and changes only the keys this game set, so another
+// game's values survive; keys marked keepHighest() never go down, and keys guarded by
+// keepWhileFlagged() are not replaced by a game that did not set the flag. Only a
+// regular file (or a symbolic link to one, which is followed) is ever read or replaced;
+// anything else stays untouched and nothing is saved.
+//
+// A file nested deeper than 64 levels is corrupt like any unreadable one. A value whose
+// text is not UTF-8, or the second value of a key written twice, is read as absent
+// alone; the whole file is copied to "<file>.unreadable" before a save drops it. A save
+// keeps the file's permission bits. Temporary files of saves by games that are gone
+// (killed mid-save) are removed when the store is opened.
+//
+// A save that cannot reach the file (a read-only folder, a full disk) keeps this run's
+// values in memory, retries with the next save and tells the save-failed hook why.
 //
 // A store opened with an empty file name lives in memory only: nothing is read or saved
 // (a game replayed to check its score must leave the player's files alone).
@@ -50,6 +61,23 @@ public:
 
     // Between two games on the file, the higher integer of `key` stays.
     void keepHighest(const std::string& key);
+    // While the file holds `flag` true, `flag` and `keys` keep the file's values, unless
+    // this game sets `flag` true in the same save (a name registered by another game
+    // stays until this one registers its own). Values held back are saved later along
+    // with the flag.
+    void keepWhileFlagged(const std::string& flag, std::vector<std::string> keys);
+
+    // Every set made while a Batch lives is saved in one write when the last one ends.
+    class Batch {
+    public:
+        explicit Batch(Preferences& prefs);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        Preferences& prefs_;
+    };
 
     const std::string& file() const { return file_; }
     const std::map<std::string, Value>& values() const { return values_; }
@@ -67,22 +95,39 @@ public:
     // Runs after every save that reached the file (empty by default). The browser
     // build copies the file into the browser's own storage from here.
     static void setSavedHook(std::function<void()> hook);
+    // Runs with the reason after every save that did not reach the file, or the copy
+    // (the browser's storage) behind it (empty by default).
+    static void setSaveFailedHook(std::function<void(const std::string& reason)> hook);
+    // A copy of the store elsewhere could not be kept: tells the save-failed hook.
+    static void reportSaveFailed(const std::string& reason);
 
     // Parses the file format; false for a corrupt text. Exposed for the fuzzer.
     static bool parse(const std::string& text, std::map<std::string, Value>& out);
 
 private:
+    struct Guard {
+        std::string flag;
+        std::vector<std::string> keys;
+    };
     void set(const std::string& key, Value value);
     void save();
-    // This game's unsaved values over what the file holds now.
-    bool mergeInto(nlohmann::json& onDisk, const std::string& diskText);
+    // Why the file could not take the save; empty when it did.
+    std::string trySave();
+    // This game's unsaved values over what the file holds now; the keys written go
+    // into `written`.
+    bool mergeInto(nlohmann::json& onDisk, const std::string& diskText, bool keepCopy,
+                   std::set<std::string>& written, std::string& problem);
+    // The keys another game's flag holds back in this save.
+    std::set<std::string> heldBack(const nlohmann::json& onDisk) const;
 
     std::string file_;  // as given
     std::string path_;  // where the bytes live (a symbolic link's target)
     std::map<std::string, Value> values_;
-    std::set<std::string> unsaved_;  // set by this game, not yet in the file
+    std::map<std::string, Value> unsaved_;  // set by this game, not yet in the file
     std::set<std::string> keepHighest_;
+    std::vector<Guard> guards_;
     std::map<std::string, Value> written_;  // what this game last put in the file per key
+    int batchDepth_ = 0;
 };
 
 }  // namespace engine
