@@ -58,6 +58,8 @@ void HelloWorld::GameOver() {
     const float W = contentSize().width;
     const float H = contentSize().height;
 
+    // One save (one sync of the file) for everything a game over changes.
+    engine::Preferences::Batch oneSave(prefs);
     shared->playEffect(5);
     shared->adsDue = 1;
     prefs.setBool(pref::kAdsDue, true);
@@ -104,6 +106,7 @@ void HelloWorld::GameOver() {
 void HelloWorld::Admob() {
     auto* shared = SingleTon::getInstance();
     auto& prefs = engine::preferences();
+    engine::Preferences::Batch oneSave(prefs);
     AdmobWrapper::getInstance()->showInterstitial();
     shared->admobCount = 0;
     prefs.setInteger(pref::kAdmobCount, 0);

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "state/NameKey.h"
 #include "state/PreferenceKeys.h"
+#include "state/SaveFailureNotice.h"
 
 namespace {
 // One per thread, like the engine runtime: the game has only its main thread, and each
@@ -39,6 +40,7 @@ SingleTon* SingleTon::getInstance() {
 }
 
 void SingleTon::discard() {
+    resetSaveFailureNotice();
     if (!instance) return;
     instance->~SingleTon();
     std::free(instance);
@@ -48,8 +50,11 @@ void SingleTon::discard() {
 void SingleTon::BaseData() {
     auto& prefs = engine::preferences();
     auto& audio = engine::audio();
-    // A second game on the same save file never lowers the best score.
+    // A second game on the same save file never lowers the best score, nor drops a name
+    // it registered; and the player hears of a save the device refused.
     prefs.keepHighest(pref::kBestScore);
+    prefs.keepWhileFlagged(pref::kMyNameCheck, {pref::kMyName});
+    connectSaveFailureNotice();
 
     // The flag without a name (a save cut short elsewhere) is no registration: an empty
     // name would go to the server with every visit.

@@ -1,5 +1,8 @@
 // The end of a game: a block resting in the top row ends it, the result screen shows,
 // the best score is saved, and the next game's set-up requests one interstitial.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <fstream>
 #include <sstream>
 
@@ -251,6 +254,60 @@ TEST_F(GameOverFlow, AnotherGameOnTheSameSaveKeepsItsHigherBestAndItsName) {
     launchApp();
     EXPECT_EQ(SingleTon::getInstance()->bestScore, 116);
     EXPECT_EQ(SingleTon::getInstance()->myName, "kim");
+}
+
+TEST_F(GameOverFlow, AGameOverAndTheNextGamesStartAreOneSaveEach) {
+    launchApp();
+    newGame();
+    int saves = 0;
+    engine::Preferences::setSavedHook([&saves] { ++saves; });
+    fillToTheTopAndDrop(40);
+    EXPECT_EQ(saves, 1) << "the best and the interstitial flag in one write";
+    tapNode(board->regameButton);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(saves, 2) << "the interstitial's counter and flag in one write";
+    engine::Preferences::setSavedHook(nullptr);
+    engine::Preferences after(prefsFile());
+    EXPECT_EQ(after.getInteger(pref::kBestScore), 40);
+    EXPECT_FALSE(after.getBool(pref::kAdsDue));
+}
+
+// The device takes no more than a few bytes per file, as a full disk would.
+class FullDisk : public GameOverFlow {
+protected:
+    void fill() {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit tiny {8, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    void TearDown() override {
+        struct rlimit none {RLIM_INFINITY, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        std::signal(SIGXFSZ, SIG_DFL);
+        GameOverFlow::TearDown();
+    }
+};
+
+TEST_F(FullDisk, ThePlayerIsToldOnceAndTheGameGoesOnWithItsBest) {
+    std::ofstream(prefsFile()) << "{\"Data01\": 20}";
+    launchApp();
+    newGame();
+    fill();
+    fillToTheTopAndDrop(40);
+    ASSERT_EQ(ui().messageBoxes().size(), 1u);
+    EXPECT_EQ(ui().messageBoxes()[0].title, "Quarvo");
+    EXPECT_EQ(ui().messageBoxes()[0].message, "Your best score could not be saved on this device: File too large");
+    EXPECT_EQ(SingleTon::getInstance()->bestScore, 40);
+
+    // The next game over fails again, silently; the old file is intact.
+    tapNode(board->regameButton);
+    ASSERT_TRUE(settle());
+    board = layerAs<AddSubLayer001>();
+    ASSERT_NE(board, nullptr);
+    fillToTheTopAndDrop(60);
+    EXPECT_EQ(ui().messageBoxes().size(), 1u) << "told once per run";
+    EXPECT_EQ(SingleTon::getInstance()->bestScore, 60);
+    EXPECT_EQ(engine::Preferences(prefsFile()).getInteger(pref::kBestScore), 20);
 }
 
 TEST_F(GameOverFlow, TheNextGameRequestsOneInterstitialAndARestartWithoutGameOverNone) {
