@@ -5,14 +5,42 @@
 // game's own lines hold no control bytes and come out exactly as written.
 #include "engine/log.h"
 
+#include "engine/recent.h"
+
 #include <cstdarg>
 #include <cstdio>
 
 namespace engine {
 namespace {
-std::vector<LogLine>& lines() {
-    static std::vector<LogLine> kept;
-    return kept;
+// The tail of the log: a game that runs for days, or a script that types megabytes,
+// keeps a bounded amount of it.
+struct KeptLines {
+    Recent<LogLine> lines{kKeptLogLines};
+    std::size_t bytes = 0;
+
+    static std::size_t sizeOf(const LogLine& line) { return line.tag.size() + line.text.size(); }
+    void add(LogLine line) {
+        bytes += sizeOf(line);
+        const std::size_t droppedBefore = lines.dropped();
+        lines.push_back(std::move(line));
+        if (lines.dropped() != droppedBefore) recount();  // a block of old lines went
+        if (bytes > kKeptLogBytes + kKeptLogBytes / 4) dropToBytes();
+    }
+    void recount() {
+        bytes = 0;
+        for (const auto& kept : lines.entries()) bytes += sizeOf(kept);
+    }
+    // Drops the oldest lines until the rest fits in kKeptLogBytes (the newest always stays).
+    void dropToBytes() {
+        std::size_t drop = 0;
+        const auto& all = lines.entries();
+        while (drop + 1 < all.size() && bytes > kKeptLogBytes) bytes -= sizeOf(all[drop++]);
+        lines.dropOldest(drop);
+    }
+};
+KeptLines& kept() {
+    static KeptLines lines;
+    return lines;
 }
 bool muted = false;
 thread_local bool silenced = false;
@@ -49,11 +77,12 @@ void log(const char* tag, const char* format, ...) {
     va_end(args);
     LogLine line{escapeControlBytes(tag ? tag : ""), escapeControlBytes(buffer)};
     if (!muted) std::fprintf(stderr, "[%s] %s\n", line.tag.c_str(), line.text.c_str());
-    lines().push_back(std::move(line));
+    kept().add(std::move(line));
 }
 
-const std::vector<LogLine>& logLines() { return lines(); }
-void clearLog() { lines().clear(); }
+const std::vector<LogLine>& logLines() { return kept().lines.entries(); }
+std::size_t droppedLogLines() { return kept().lines.dropped(); }
+void clearLog() { kept() = KeptLines{}; }
 void setLogMuted(bool m) { muted = m; }
 void setThreadLogSilenced(bool s) { silenced = s; }
 

@@ -51,4 +51,41 @@ TEST(Log, TheGamesOwnLinesStayAsWritten) {
     EXPECT_EQ(engine::logLines()[2].text, "중복된 이름. 등록실패");
 }
 
+// However long a run, the log keeps a bounded tail with the newest line in it.
+struct FloodCase {
+    const char* name;
+    std::size_t lineBytes;
+    std::size_t lines;
+};
+
+TEST(Log, KeepsABoundedTailOfALongRun) {
+    const std::vector<FloodCase> cases = {
+        {"few short lines", 10, 100},
+        {"many short lines", 10, 3 * engine::kKeptLogLines},
+        {"long lines", 2000, 3000},
+        {"long lines just over the byte bound", 2000, 700},
+    };
+    engine::setLogMuted(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::clearLog();
+        const std::string text(c.lineBytes, 'k');
+        for (std::size_t n = 1; n <= c.lines; ++n) engine::log("Quarvo", "%zu %s", n, text.c_str());
+        const auto& kept = engine::logLines();
+        std::size_t bytes = 0;
+        for (const auto& line : kept) bytes += line.tag.size() + line.text.size();
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(kept.back().text.substr(0, kept.back().text.find(' ')), std::to_string(c.lines)) << "the newest";
+        EXPECT_LE(kept.size(), engine::kKeptLogLines + engine::kKeptLogLines / 4);
+        if (kept.size() > 1) {
+            EXPECT_LE(bytes, engine::kKeptLogBytes + engine::kKeptLogBytes / 4);
+        }
+        EXPECT_EQ(kept.size() + engine::droppedLogLines(), c.lines) << "every line kept or counted";
+        if (c.lines <= 100) {
+            EXPECT_EQ(engine::droppedLogLines(), 0u);
+        }
+    }
+    engine::clearLog();
+}
+
 }  // namespace

@@ -3,8 +3,11 @@
 // backend, tests and the headless mode a RecordingAudio.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "engine/recent.h"
 
 namespace engine {
 
@@ -36,7 +39,7 @@ struct AudioCall {
     float gain = 0.0f;
 };
 
-// Keeps every call, in order, and plays nothing.
+// Keeps the latest calls (kKeptCalls), in order, and plays nothing.
 class RecordingAudio : public Audio {
 public:
     void playMusic(const std::string& file, bool loop) override;
@@ -45,11 +48,15 @@ public:
     void preloadEffect(const std::string& file) override;
     void playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) override;
 
-    const std::vector<AudioCall>& calls() const { return calls_; }
+    static constexpr std::size_t kKeptCalls = 10000;
+
+    const std::vector<AudioCall>& calls() const { return calls_.entries(); }
+    // Calls older than the kept ones.
+    std::size_t droppedCalls() const { return calls_.dropped(); }
     void clear() { calls_.clear(); }
 
 private:
-    std::vector<AudioCall> calls_;
+    Recent<AudioCall> calls_{kKeptCalls};
 };
 
 }  // namespace engine

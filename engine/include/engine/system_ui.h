@@ -3,9 +3,12 @@
 // use RecordingSystemUi.
 #pragma once
 
+#include <cstddef>
 #include <string>
-#include <utility>
 #include <vector>
+#include <utility>
+
+#include "engine/recent.h"
 
 namespace engine {
 
@@ -20,8 +23,11 @@ public:
     virtual void openUrl(const std::string& url) = 0;
 };
 
+// Keeps the latest message boxes and opened addresses (kKept of each), shows nothing.
 class RecordingSystemUi : public SystemUi {
 public:
+    static constexpr std::size_t kKept = 1000;
+
     struct MessageBox {
         std::string title;
         std::string message;
@@ -31,12 +37,13 @@ public:
     }
     void openUrl(const std::string& url) override { urls_.push_back(url); }
 
-    const std::vector<MessageBox>& messageBoxes() const { return messageBoxes_; }
-    const std::vector<std::string>& urls() const { return urls_; }
+    const std::vector<MessageBox>& messageBoxes() const { return messageBoxes_.entries(); }
+    const std::vector<std::string>& urls() const { return urls_.entries(); }
+    std::size_t droppedMessageBoxes() const { return messageBoxes_.dropped(); }
 
 private:
-    std::vector<MessageBox> messageBoxes_;
-    std::vector<std::string> urls_;
+    Recent<MessageBox> messageBoxes_{kKept};
+    Recent<std::string> urls_{kKept};
 };
 
 }  // namespace engine
