@@ -173,6 +173,14 @@ void guarded(int& depth, Fn&& fn) {
 
 void EventDispatcher::touchBegan(int id, Point location) {
     if (!enabled_) return;
+    // A begin for an id that is still down means its end was lost (a platform that
+    // dropped it, a script): the old touch is cancelled first, so no listener waits
+    // for it for ever.
+    const bool stillDown = std::any_of(touch_.begin(), touch_.end(), [id](const std::unique_ptr<Entry>& entry) {
+        return !entry->removed && entry->claimed.count(id);
+    });
+    if (stillDown) finishTouch(id, location, &TouchListener::onCancelled);
+    if (!enabled_) return;
     const Touch touch{id, location};
     guarded(dispatchDepth_, [&] {
         for (Entry* entry : touchOrder()) {

@@ -127,6 +127,46 @@ TEST_F(TouchRouting, ACancelledTouchFreesTheBoard) {
     EXPECT_EQ(board->liftedColumn, 2);
 }
 
+// A finger whose release the platform lost comes down again with the same id.
+struct RepeatedIdCase {
+    const char* name;
+    int firstLane;   // where the lost touch went down (0: nowhere on the board)
+    int secondLane;  // where the same id comes down again
+};
+
+const RepeatedIdCase kRepeatedIds[] = {
+    {"twice nowhere", 0, 0},
+    {"lane then nowhere", 1, 0},
+    {"nowhere then lane", 0, 2},
+    {"the same lane", 2, 2},
+};
+
+class RepeatedTouchId : public TouchRouting, public ::testing::WithParamInterface<RepeatedIdCase> {};
+
+TEST_P(RepeatedTouchId, EndsTheOldTouchAndTheBoardKeepsAnswering) {
+    auto at = [this](int lane) { return lane ? lanePoint(lane) : kNowhere; };
+    const engine::Point first = at(GetParam().firstLane);
+    const engine::Point second = at(GetParam().secondLane);
+    down(first.x, first.y, 3);
+    down(second.x, second.y, 3);
+    EXPECT_EQ(board->activeTouchId, 3) << "the new touch is the one followed";
+    up(second.x, second.y, 3);
+    EXPECT_EQ(board->activeTouchId, -1);
+    for (int lane = 1; lane <= board::kLaneCount; ++lane) EXPECT_FALSE(board->columnPressed[lane]) << "lane " << lane;
+    EXPECT_EQ(board->liftedColumn, GetParam().secondLane) << "only the second touch acted";
+
+    // Later taps and keys still work.
+    if (board->liftedColumn == 0) tapLane(1);
+    EXPECT_NE(board->liftedColumn, 0);
+    const int lifted = board->liftedColumn;
+    engine::eventDispatcher().keyReleased(lifted == 3 ? engine::KeyCode::Digit1 : engine::KeyCode::Digit3);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(board->liftedColumn, 0) << "the key put the lifted block down";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lost, RepeatedTouchId, ::testing::ValuesIn(kRepeatedIds),
+                         [](const auto& info) { return caseName(info.param.name); });
+
 TEST_F(TouchRouting, TheBackKeyLeavesForTheTitleInSixTenthsOfASecond) {
     tapDropBar();  // works on a busy board too
     back();

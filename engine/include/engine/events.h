@@ -7,6 +7,9 @@
 // order: fixed priority below 0 (ascending), scene-graph listeners (front-most node
 // first), fixed priority 0 and above (ascending).
 //
+// A touch that begins with the id of a touch still down cancels that one first: each
+// listener that claimed it hears onCancelled before the new begin is offered.
+//
 // A listener may be removed, or the dispatcher disabled, from inside a call-back.
 // A listener registered with an owner node is removed when that node is destroyed,
 // so no call-back ever reaches a freed node. Scene-graph listeners hear events only
