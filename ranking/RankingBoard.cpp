@@ -1,4 +1,5 @@
 // The top-20 board with its footer row, and the home button of both faces.
+#include <algorithm>
 #include <string>
 
 #include "game/SceneChange.h"
@@ -53,7 +54,25 @@ BoardColumns makeColumnHeads(engine::Node& layer, const engine::Node& panel) {
     engine::TextLabel* score = rankview::addText(layer, "SCORE", kHeadTextSize, {0, columns.headY}, 5);
     columns.scoreX = p.x + 2.5f * s - score->contentSize().width / 2 - 10;
     score->setPosition(columns.scoreX, columns.headY);
+
+    // Each column reaches halfway to its neighbour's centre; the outer ones end at the
+    // panel's sides. A centred label fits when half of it fits on its nearer side.
+    const float left = p.x - 2.5f * s;
+    const float right = p.x + 2.5f * s;
+    const float numberName = (columns.numberX + columns.nameX) / 2;
+    const float nameScore = (columns.nameX + columns.scoreX) / 2;
+    columns.numberWidth = 2 * std::min(columns.numberX - left, numberName - columns.numberX);
+    columns.nameWidth = 2 * std::min(columns.nameX - numberName, nameScore - columns.nameX);
+    columns.scoreWidth = 2 * std::min(columns.scoreX - nameScore, right - columns.scoreX);
     return columns;
+}
+
+// A label in one of the board's columns, never wider than it.
+engine::TextLabel* addColumnText(engine::Node& layer, const std::string& text, float x, float width, float y, int z) {
+    engine::TextLabel* label = rankview::addText(layer, "", kRowTextSize, {x, y}, z);
+    label->setMaxWidth(width);
+    label->setText(text);
+    return label;
 }
 
 }  // namespace
@@ -67,10 +86,10 @@ void RankingScene::RankingBoardMake() {
     const BoardColumns columns = makeColumnHeads(*this, *boardPanel);
     for (int row = 1; row <= kShownRows; ++row) {
         const float y = columns.headY - kRowHeight * row - 10;
-        rankLabels[row] = rankview::addText(*this, std::to_string(row), kRowTextSize, {columns.numberX, y}, 15);
-        nameLabels[row] = rankview::addText(*this, "", kRowTextSize, {columns.nameX, y}, 15);
+        rankLabels[row] = addColumnText(*this, std::to_string(row), columns.numberX, columns.numberWidth, y, 15);
+        nameLabels[row] = addColumnText(*this, "", columns.nameX, columns.nameWidth, y, 15);
         nameLabels[row]->setOpacity(0);
-        scoreLabels[row] = rankview::addText(*this, "", kRowTextSize, {columns.scoreX, y}, 15);
+        scoreLabels[row] = addColumnText(*this, "", columns.scoreX, columns.scoreWidth, y, 15);
         scoreLabels[row]->setOpacity(0);
 
         auto strip = rankview::makeSquare({4.9f, 0.288f}, engine::kBlack);
@@ -91,13 +110,13 @@ void RankingScene::makeFooter(const BoardColumns& columns) {
     footer->setPosition(columns.centreX, y);
     add(std::move(footer), 1);
 
-    myRankLabel = rankview::addText(*this, "", kRowTextSize, {columns.numberX, y}, 5);
+    myRankLabel = addColumnText(*this, "", columns.numberX, columns.numberWidth, y, 5);
     auto rankShade = rankview::makeSquare({0.6f, 0.37f}, engine::kBlack, 102);
     rankShade->setPosition(columns.numberX, y);
     const engine::Point shadeCentre = add(std::move(rankShade), 4)->position();
 
-    rankview::addText(*this, std::to_string(shared->bestScore), kRowTextSize, {columns.scoreX, y}, 5);
-    rankview::addText(*this, shared->myName, kRowTextSize, {columns.nameX, y}, 5);
+    addColumnText(*this, std::to_string(shared->bestScore), columns.scoreX, columns.scoreWidth, y, 5);
+    addColumnText(*this, shared->myName, columns.nameX, columns.nameWidth, y, 5);
 
     auto marker = engine::ImageNode::make("Play.png");
     marker->setScale(0.06f);

@@ -19,6 +19,7 @@ constexpr const char* kMaintenanceLine = "SeverChecking";
 constexpr long kTooManyRequests = 429;
 constexpr const char* kTooManyRequestsMessage =
     "The ranking server is busy right now. Please wait a minute and try again.";
+constexpr const char* kUnreadableNameCheck = "The ranking server's answer could not be read. Please try again.";
 
 void logResponseCode(const engine::HttpResponse& response) {
     engine::log(kGameLogTag, "response code:%ld", response.responseCode);
@@ -99,8 +100,15 @@ void RankingScene::NameCheck_onHttpRequestCompleted(engine::HttpClient*, engine:
         engine::systemUi().showMessageBox(kMessageTitle, "This name is not available.");
         hideLoading();
         requestPending = false;
+    } else {
+        // Not an answer to the check (a proxy's page, a cut reply): the exchange failed,
+        // and the player can press OK again instead of waiting for ever.
+        engine::HttpResponse unreadable = *response;
+        unreadable.succeeded = false;
+        unreadable.errorText = kUnreadableNameCheck;
+        reportFailedRequest("namecheck", unreadable);
+        requestPending = false;
     }
-    // Any other reply leaves the entry locked; home and back still leave the scene.
 }
 
 // --- score upload -------------------------------------------------------------------

@@ -106,6 +106,10 @@ public:
         float nameX = 0.0f;
         float scoreX = 0.0f;
         float headY = 0.0f;
+        // The widest a label centred in each column may be without leaving it.
+        float numberWidth = 0.0f;
+        float nameWidth = 0.0f;
+        float scoreWidth = 0.0f;
     };
 
     // The waiting overlay over the whole scene, shown while an exchange runs.

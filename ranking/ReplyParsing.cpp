@@ -25,6 +25,18 @@ private:
     std::string text_;
 };
 
+bool isListedName(const std::string& name) {
+    if (name.empty() || name.size() > kMaxListedName) return false;
+    for (char c : name)
+        if (!isKeyboardCharacter(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+bool isListedScore(const std::string& score) {
+    return !score.empty() && score.size() <= kMaxListedScore &&
+           score.find_first_not_of("0123456789") == std::string::npos;
+}
+
 bool isFormSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 }  // namespace
@@ -53,10 +65,10 @@ RankingList parseRankingList(std::string_view body) {
             // Counting goes on past the table so that later records stay ignored.
             if (record <= kMaxRecords) ++record;
             std::string name = field.take();
-            if (record <= kMaxRecords) list.names[record] = std::move(name);
+            if (record <= kMaxRecords) list.names[record] = isListedName(name) ? std::move(name) : std::string();
         } else if (byte == '\n') {
             std::string score = field.take();
-            if (record <= kMaxRecords) list.scores[record] = std::move(score);
+            if (record <= kMaxRecords) list.scores[record] = isListedScore(score) ? std::move(score) : std::string();
         } else {
             field.append(byte);
         }

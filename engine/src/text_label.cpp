@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/draw_list.h"
 #include "font_cache.h"
@@ -23,6 +24,31 @@ TTF_Font* fontFor(const std::string& file, float size, int outline) {
 }
 
 SDL_Color sdlColor(Color c) { return {c.r, c.g, c.b, 255}; }
+
+int measuredWidth(TTF_Font* font, const std::string& text) {
+    int width = 0;
+    int height = 0;
+    if (!text.empty()) TTF_SizeUTF8(font, text.c_str(), &width, &height);
+    return width;
+}
+
+// The longest start of `text` that `font` draws at most `limit` wide, cut before a
+// character's first byte (never inside a UTF-8 sequence).
+std::string fittingStart(TTF_Font* font, const std::string& text, int limit) {
+    std::vector<std::size_t> cuts;
+    for (std::size_t i = 1; i < text.size(); ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+    // Widths grow with the length: the longest fitting cut by halving.
+    std::size_t low = 0, high = cuts.size();  // cuts[0 .. low) fit
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        if (measuredWidth(font, text.substr(0, cuts[middle])) <= limit)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low == 0 ? std::string() : text.substr(0, cuts[low - 1]);
+}
 
 // The outline is drawn first, in the outline colour, with the outlined font; the plain
 // text goes on top of it.
@@ -66,6 +92,11 @@ void TextLabel::setOutline(Color color, int width) {
     measure();
 }
 
+void TextLabel::setMaxWidth(float width) {
+    maxWidth_ = std::max(0.0f, width);
+    measure();
+}
+
 void TextLabel::setColor(Color c) {
     if (c == color()) return;
     Node::setColor(c);
@@ -81,9 +112,15 @@ void TextLabel::measure() {
         setContentSize({0.0f, 0.0f});
         return;
     }
-    int width = 0;
+    shown_ = text_;
+    int width = measuredWidth(font, shown_);
+    const int limit = static_cast<int>(std::floor(maxWidth_));
+    if (maxWidth_ > 0.0f && width > limit) {
+        shown_ = fittingStart(font, text_, limit);
+        width = measuredWidth(font, shown_);
+    }
     int height = TTF_FontHeight(font);
-    if (!text_.empty()) TTF_SizeUTF8(font, text_.c_str(), &width, &height);
+    if (!shown_.empty()) TTF_SizeUTF8(font, shown_.c_str(), &width, &height);
     setContentSize({static_cast<float>(width), static_cast<float>(height)});
 }
 
@@ -91,7 +128,7 @@ const Bitmap* TextLabel::bitmap() const {
     if (dirty_) {
         dirty_ = false;
         SDL_Surface* pixels =
-            text_.empty() ? nullptr : renderText(fontFile_, fontSize_, text_, color(), outlineColor_, outlineWidth_);
+            shown_.empty() ? nullptr : renderText(fontFile_, fontSize_, shown_, color(), outlineColor_, outlineWidth_);
         if (bitmap_) {
             bitmap_->replace(pixels);
         } else {

@@ -1,5 +1,6 @@
 // The ranking screen talking to a scripted server: name check, score upload, list.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct NameCheckCase {
     bool staysLocked;         // overlay up, keyboard ignores the player
     const char* messageBox;   // nullptr: none
 };
+
+// A reply that is neither "success" nor "fail" is a failed exchange, not a wait for ever.
+constexpr const char* kUnreadableCheck = "The ranking server's answer could not be read. Please try again.";
 
 class NameCheckReplies : public RankingFixture, public ::testing::WithParamInterface<NameCheckCase> {};
 
@@ -80,11 +84,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NameCheckCase{"Success", "success", true, false, nullptr},
         NameCheckCase{"SuccessAfterOtherLines", "checked\r\nok\nsuccess", true, false, nullptr},
-        NameCheckCase{"SuccessThenNewline", "success\n", false, true, nullptr},
-        NameCheckCase{"SuccessWithCarriageReturn", "success\r", false, true, nullptr},
+        NameCheckCase{"SuccessThenNewline", "success\n", false, false, kUnreadableCheck},
+        NameCheckCase{"SuccessWithCarriageReturn", "success\r", false, false, kUnreadableCheck},
         NameCheckCase{"Fail", "fail", false, false, "This name is not available."},
         NameCheckCase{"Maintenance", "SeverChecking\nBack at nine", false, false, "Back at nine"},
-        NameCheckCase{"EmptyReply", "", false, true, nullptr}),
+        NameCheckCase{"EmptyReply", "", false, false, kUnreadableCheck},
+        NameCheckCase{"AProxysPage", "<html><body>502 Bad Gateway</body></html>", false, false, kUnreadableCheck},
+        NameCheckCase{"RandomBytes", "\x8f\x01\xff\x00q", false, false, kUnreadableCheck}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(Exchanges, AcceptedNameRebuildsTheRankingSceneWithTheLongFade) {
@@ -213,9 +219,11 @@ TEST_F(Exchanges, OverlongLinesAndTooManyRecordsAreCutNotOverrun) {
     ASSERT_TRUE(settle());
 
     RankingScene001* board = ranking();
-    EXPECT_EQ(board->rankNames[1], std::string(255, 'n'));
-    EXPECT_EQ(board->rankScores[1], std::string(255, '7'));
-    EXPECT_EQ(board->nameLabels[1]->text(), std::string(255, 'n'));
+    // No player has a 255-character name or score: both fields are dropped.
+    EXPECT_EQ(board->rankNames[1], "");
+    EXPECT_EQ(board->rankScores[1], "");
+    EXPECT_EQ(board->nameLabels[1]->text(), "");
+    EXPECT_EQ(board->rankNames[2], "p2");
     EXPECT_EQ(board->nameLabels[20]->text(), "p20");
     EXPECT_EQ(board->rankNames[99], "p99");
     EXPECT_EQ(board->rankScores[99], "901");
@@ -231,8 +239,88 @@ TEST_F(Exchanges, OverlongNameCheckLineKeepsItsFirstCharacters) {
     tapOk();
     ASSERT_TRUE(settle());
     EXPECT_TRUE(logged(std::string(255, 'f')));
-    EXPECT_TRUE(ranking()->requestPending);
+    EXPECT_FALSE(ranking()->requestPending) << "no answer to the check: the player may try again";
+    ASSERT_EQ(ui().messageBoxes().size(), 1u);
+    EXPECT_EQ(ui().messageBoxes()[0].message, kUnreadableCheck);
 }
+
+// --- list replies that are no player's names and scores ------------------------------
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+struct GarbledListCase {
+    const char* label;
+    std::string body;
+    // Names and scores shown from row 1 (the rest empty); none for bytes whose fields
+    // are whatever they happen to be.
+    std::optional<Rows> rows;
+};
+
+class GarbledLists : public RankingFixture, public ::testing::WithParamInterface<GarbledListCase> {};
+
+// Whether `inner` lies inside `outer` (on screen, both in design units).
+bool inside(const engine::Rect& inner, const engine::Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+engine::Rect onScreen(const engine::Node& node) {
+    return engine::transformRect(node.worldTransform(),
+                                 {0.0f, 0.0f, node.contentSize().width, node.contentSize().height});
+}
+
+TEST_P(GarbledLists, ShowOnlyNamesAndScoresAndNothingOutsideTheBoard) {
+    const GarbledListCase& c = GetParam();
+    rememberRegistration("kim", 5);
+    server().reply(kLoadScript, c.body);
+    openRanking();
+    ASSERT_TRUE(settle());
+    RankingScene001* board = ranking();
+    for (int row = 1; row <= RankingScene::kShownRows; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        const std::string& name = board->nameLabels[row]->text();
+        const std::string& score = board->scoreLabels[row]->text();
+        EXPECT_LE(name.size(), 12u);
+        EXPECT_EQ(score.find_first_not_of("0123456789"), std::string::npos) << score;
+        if (!c.rows) continue;
+        const std::size_t k = static_cast<std::size_t>(row - 1);
+        const auto expected = k < c.rows->size() ? (*c.rows)[k] : std::pair<std::string, std::string>{};
+        EXPECT_EQ(name, expected.first);
+        EXPECT_EQ(score, expected.second);
+    }
+    // Every label of the board and its footer stays on the panel's width.
+    const engine::Rect panel = onScreen(*board->boardPanel);
+    for (const auto& child : board->children()) {
+        const auto* label = dynamic_cast<const engine::TextLabel*>(child.get());
+        if (!label || label->text().empty() || label->position().y > panel.y + panel.height) continue;
+        const engine::Rect box = onScreen(*label);
+        EXPECT_GE(box.x, panel.x) << label->text();
+        EXPECT_LE(box.x + box.width, panel.x + panel.width) << label->text();
+    }
+    for (int row = 1; row <= RankingScene::kShownRows; ++row)
+        EXPECT_TRUE(inside(onScreen(*board->nameLabels[row]), panel)) << row;
+}
+
+const std::string kWideName = std::string(12, 'W');
+const std::string kBytes = [] {
+    std::string bytes;
+    for (int i = 0; i < 600; ++i) bytes.push_back(static_cast<char>((i * 131 + 7) % 256));
+    return bytes;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchanges, GarbledLists,
+    ::testing::Values(
+        GarbledListCase{"Fine", "kim 2048\nlee 1024\n1", Rows{{"kim", "2048"}, {"lee", "1024"}}},
+        GarbledListCase{"LongFields", std::string(255, 'n') + " 5\nlee " + std::string(255, '9') + "\n3",
+                        Rows{{"", "5"}, {"lee", ""}}},
+        GarbledListCase{"OtherCharacters", "k\xc3\xa9m 10\na<b> 20\nok 3O\nfine -4\n2",
+                        Rows{{"", "10"}, {"", "20"}, {"ok", ""}, {"fine", ""}}},
+        GarbledListCase{"WidestKeyboardName", kWideName + " 2147483647\n" + std::string(255, '1'),
+                        Rows{{kWideName, "2147483647"}}},
+        GarbledListCase{"RandomBytes", kBytes, std::nullopt},
+        GarbledListCase{"RankOfRandomBytes", "kim 7\n" + kBytes.substr(0, 255), Rows{{"kim", "7"}}}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // --- replies far longer than a line --------------------------------------------------
 

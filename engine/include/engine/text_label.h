@@ -2,7 +2,9 @@
 //
 // The node's colour is the text colour. The content size is the measured text (with
 // the outline, if any) and follows every change of text, size or outline. The pixels
-// are rendered lazily, on the first draw after a change.
+// are rendered lazily, on the first draw after a change. A label given a widest width
+// shows only the first characters of its text that fit in it, so text from outside
+// (a server's reply) can never reach past the column it is written in.
 #pragma once
 
 #include <memory>
@@ -26,6 +28,12 @@ public:
 
     // An outline of `width` units in `color`; width 0 removes it.
     void setOutline(Color color, int width);
+
+    // The widest the label may be, in its own units; 0 (the default) sets no limit.
+    void setMaxWidth(float width);
+    float maxWidth() const { return maxWidth_; }
+    // What is drawn: the text, or its longest start (whole characters) that fits.
+    const std::string& shownText() const { return shown_; }
     Color outlineColor() const { return outlineColor_; }
     int outlineWidth() const { return outlineWidth_; }
 
@@ -41,6 +49,8 @@ private:
     void measure();
 
     std::string text_;
+    std::string shown_;
+    float maxWidth_ = 0.0f;
     std::string fontFile_;
     float fontSize_ = 0.0f;
     Color outlineColor_ = kBlack;
