@@ -25,10 +25,12 @@ private:
     std::string text_;
 };
 
+// Shorter names than the entry takes may come from an older server; longer ones, or
+// other characters, are no player's.
 bool isListedName(const std::string& name) {
-    if (name.empty() || name.size() > kMaxListedName) return false;
+    if (name.empty() || name.size() > static_cast<std::size_t>(ranking::kMaxNameLength)) return false;
     for (char c : name)
-        if (!isKeyboardCharacter(static_cast<unsigned char>(c))) return false;
+        if (!ranking::isKeyboardCharacter(c)) return false;
     return true;
 }
 

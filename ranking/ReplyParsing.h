@@ -33,14 +33,12 @@ struct RankingList {
     std::string rankText;                 // the player's own rank, as it came
 };
 
-// Longest name a list may show: as long as the name entry takes.
-inline constexpr std::size_t kMaxListedName = 12;
 // Longest score a list may show: the digits of a 32-bit score.
 inline constexpr std::size_t kMaxListedScore = 10;
 
 // A blank starts the next record (its name is the text before), a newline ends the
-// record's score. Scores stay text. A name that is not 1 to kMaxListedName characters
-// of the on-screen keyboard, or a score that is not 1 to kMaxListedScore digits, is no
+// record's score. Scores stay text. A name that is not 1 to 12 characters of the
+// on-screen keyboard (ranking/PlayerName.h), or a score that is not 1 to kMaxListedScore digits, is no
 // player's: that field stays empty (its record keeps its place).
 RankingList parseRankingList(std::string_view body);
 
