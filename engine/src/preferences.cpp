@@ -243,6 +243,7 @@ void Preferences::keepWhileFlagged(const std::string& flag, std::vector<std::str
 
 void Preferences::set(const std::string& key, Value value) {
     values_[key] = value;
+    copyPending_[key] = value;
     unsaved_[key] = std::move(value);
     if (batchDepth_ == 0) save();
 }
@@ -297,21 +298,21 @@ bool Preferences::parse(const std::string& text, std::map<std::string, Value>& o
     return parseValues(text, out, nullptr);
 }
 
-std::set<std::string> Preferences::heldBack(const Json& onDisk) const {
+std::set<std::string> Preferences::heldBack(const Json& onDisk, const ValueMap& mine) const {
     std::set<std::string> held;
     for (const auto& guard : guards_) {
         auto flag = onDisk.find(guard.flag);
         if (flag == onDisk.end() || !flag->is_boolean() || !flag->get<bool>()) continue;
-        auto mine = unsaved_.find(guard.flag);
-        if (mine != unsaved_.end() && mine->second == Value{true}) continue;  // this game registers its own
+        auto own = mine.find(guard.flag);
+        if (own != mine.end() && own->second == Value{true}) continue;  // this game registers its own
         held.insert(guard.flag);
         held.insert(guard.keys.begin(), guard.keys.end());
     }
     return held;
 }
 
-bool Preferences::mergeInto(Json& onDisk, const std::string& diskText, bool keepCopy, std::set<std::string>& written,
-                            std::string& problem) {
+bool Preferences::mergeInto(Json& onDisk, const std::string& diskText, bool keepCopy, const ValueMap& mine,
+                            std::set<std::string>& written, std::string& problem) {
     bool keptAside = false;
     // A file that lost a value in the reading is kept whole before this save drops it.
     auto copyAside = [&](const char* why) {
@@ -330,27 +331,27 @@ bool Preferences::mergeInto(Json& onDisk, const std::string& diskText, bool keep
     };
     if (keepCopy && !copyAside("it held values that could not be read")) return false;
 
-    const std::set<std::string> held = heldBack(onDisk);
-    for (const auto& [key, mine] : unsaved_) {
+    const std::set<std::string> held = heldBack(onDisk, mine);
+    for (const auto& [key, value] : mine) {
         if (held.count(key)) continue;  // saved later, with this game's own flag
         auto found = onDisk.find(key);
         if (found != onDisk.end()) {
             Value disk;
             const bool typed = toValue(*found, disk);
             int diskNumber = 0;
-            if (keepHighest_.count(key) && std::holds_alternative<std::int64_t>(mine) && typed &&
-                exactInt(disk, diskNumber) && diskNumber > std::get<std::int64_t>(mine)) {
+            if (keepHighest_.count(key) && std::holds_alternative<std::int64_t>(value) && typed &&
+                exactInt(disk, diskNumber) && diskNumber > std::get<std::int64_t>(value)) {
                 written.insert(key);
                 continue;  // another game got further; its value stays
             }
             auto before = written_.find(key);
             const bool ours = typed && before != written_.end() && before->second == disk;
-            if (!ours && !readableAs(*found, mine)) {
-                const std::string why = "\"" + key + "\" held a value that is not a " + kindName(mine);
+            if (!ours && !readableAs(*found, value)) {
+                const std::string why = "\"" + key + "\" held a value that is not a " + kindName(value);
                 if (!copyAside(why.c_str())) return false;
             }
         }
-        onDisk[key] = toJson(mine);
+        onDisk[key] = toJson(value);
         written.insert(key);
     }
     return true;
@@ -399,7 +400,7 @@ std::string Preferences::trySave() {
     std::set<std::string> written;
     if (state == FileState::Good) {
         onDisk = std::move(store.object);
-        if (!mergeInto(onDisk, text, store.lostSomething(), written, problem)) return problem;
+        if (!mergeInto(onDisk, text, store.lostSomething(), unsaved_, written, problem)) return problem;
     } else {
         // No file to start from: everything this game knows.
         onDisk = toJson(values_);
@@ -417,6 +418,51 @@ std::string Preferences::trySave() {
         unsaved_.erase(key);
     }
     return {};
+}
+
+std::string Preferences::mergeIntoCopy(const std::string* copyText) {
+    for (auto& [key, value] : copyPending_) copyInFlight_[key] = std::move(value);
+    copyPending_.clear();
+    copyWritten_.clear();
+    Json merged;
+    prefread::StoreText copy;
+    if (copyText) copy = parseStore(*copyText);
+    std::string problem;
+    if (copy.readable && mergeInto(copy.object, *copyText, copy.lostSomething(), copyInFlight_, copyWritten_, problem)) {
+        merged = std::move(copy.object);
+    } else {
+        // No copy yet (a first visit, or storage cleared since): all this game knows.
+        if (copyText) {
+            log("engine", "preferences: the copy kept elsewhere could not be read (%s); this game's settings replace it",
+                (problem.empty() ? copy.problem : problem).c_str());
+        }
+        merged = toJson(values_);
+        for (const auto& [key, value] : copyInFlight_) copyWritten_.insert(key);
+    }
+    std::string out = merged.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    if (!file_.empty()) {
+        if (preffile::replaceFile(path_, out, problem)) {
+            typedValues(merged, values_, nullptr);
+            for (const auto& key : copyWritten_) {
+                auto it = values_.find(key);
+                if (it != values_.end()) written_[key] = it->second;
+            }
+        } else {
+            log("engine", "preferences %s could not take the merged copy (%s)", file_.c_str(), problem.c_str());
+        }
+    }
+    return out;
+}
+
+void Preferences::copyDone(bool kept) {
+    for (auto& [key, value] : copyInFlight_) {
+        // Held back by another game's flag, or not kept at all: part of the next copy,
+        // unless this game has set the key again since.
+        if (kept && copyWritten_.count(key)) continue;
+        copyPending_.try_emplace(key, std::move(value));
+    }
+    copyInFlight_.clear();
+    copyWritten_.clear();
 }
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,75 @@ TEST_F(PreferencesTest, GamesSavingAtOnceNeverLowerTheBestNorDropTheName) {
             EXPECT_TRUE(otherFiles().empty()) << "no copy aside, no temporary file";
         }
     }
+}
+
+// The store's second copy elsewhere (the browser's storage), which another tab of the
+// game may have written since this one last copied.
+struct CopyCase {
+    const char* name;
+    std::function<void(Preferences& prefs)> play;  // what this game sets before the copy
+    std::optional<std::string> stored;             // the copy as it is now; none: no copy yet
+    Values merged;                                 // what goes into the copy (and the file)
+};
+
+TEST_F(PreferencesTest, ACopyElsewhereGetsThisGamesChangesMergedOverIt) {
+    const std::vector<CopyCase> cases = {
+        {"another tab scored higher",
+         [](Preferences& p) { p.setBool("Sound", true); },
+         std::string(R"({"Data01": 80})"),
+         {{"Data01", std::int64_t{80}}, {"Sound", true}}},
+        {"this tab scored higher",
+         [](Preferences& p) { p.setInteger("Data01", 120); },
+         std::string(R"({"Data01": 80, "BGM": true})"),
+         {{"Data01", std::int64_t{120}}, {"BGM", true}}},
+        {"another tab registered a name",
+         [](Preferences& p) { p.setString("MyName", "lee"); },
+         std::string(R"({"MyName": "kim", "MyNameCheck": true})"),
+         {{"MyName", std::string("kim")}, {"MyNameCheck", true}}},
+        {"no copy yet: all this game knows",
+         [](Preferences& p) { p.setBool("Sound", true); },
+         std::nullopt,
+         {{"Data01", std::int64_t{30}}, {"Sound", true}}},
+        {"an unreadable copy is replaced by all this game knows",
+         [](Preferences& p) { p.setBool("Sound", true); },
+         std::string("{\"Data01\": 9"),
+         {{"Data01", std::int64_t{30}}, {"Sound", true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        writeFile(file_, R"({"Data01": 30})");
+        Preferences prefs(file_);
+        gameRules(prefs);
+        c.play(prefs);
+        const std::string text = c.stored ? prefs.mergeIntoCopy(&*c.stored) : prefs.mergeIntoCopy(nullptr);
+        prefs.copyDone(true);
+        Values merged;
+        ASSERT_TRUE(Preferences::parse(text, merged));
+        EXPECT_EQ(merged, c.merged);
+        EXPECT_EQ(prefs.values(), c.merged) << "this game sees what the others saved";
+        EXPECT_EQ(Preferences(file_).values(), c.merged) << "the file follows the copy";
+    }
+}
+
+TEST_F(PreferencesTest, ACopyThatWasNotKeptGoesIntoTheNextOne) {
+    Preferences prefs(file_);
+    gameRules(prefs);
+    prefs.setInteger("Data01", 90);
+    const std::string stored = R"({"Data01": 10})";
+    prefs.mergeIntoCopy(&stored);
+    prefs.copyDone(false);  // the browser refused it (storage full)
+    prefs.setBool("Sound", true);
+    Values merged;
+    ASSERT_TRUE(Preferences::parse(prefs.mergeIntoCopy(&stored), merged));
+    prefs.copyDone(true);
+    EXPECT_EQ(merged, (Values{{"Data01", std::int64_t{90}}, {"Sound", true}}));
+
+    // Once kept, a later copy carries only what changed since.
+    const std::string newer = R"({"Data01": 500, "Sound": false})";
+    ASSERT_TRUE(Preferences::parse(prefs.mergeIntoCopy(&newer), merged));
+    EXPECT_EQ(merged, (Values{{"Data01", std::int64_t{500}}, {"Sound", false}}));
 }
 
 }  // namespace

@@ -92,6 +92,16 @@ public:
     // it can (a regular file, a symbolic link to one, or no file yet).
     static std::string refusal(const std::string& file);
 
+    // A second copy of the store kept elsewhere (the browser's storage), written after
+    // the file and perhaps by another copy of the game in between. mergeIntoCopy() is
+    // given that copy's text as it is now (null: there is none) and returns the text to
+    // put there: the keys this game set since its last kept copy merged over it by the
+    // rules two games on one file follow. The file takes the same text, so this game
+    // then sees what the others saved. copyDone() says whether the copy was kept; the
+    // keys of one that was not go into the next.
+    std::string mergeIntoCopy(const std::string* copyText);
+    void copyDone(bool kept);
+
     // Runs after every save that reached the file (empty by default). The browser
     // build copies the file into the browser's own storage from here.
     static void setSavedHook(std::function<void()> hook);
@@ -113,12 +123,12 @@ private:
     void save();
     // Why the file could not take the save; empty when it did.
     std::string trySave();
-    // This game's unsaved values over what the file holds now; the keys written go
-    // into `written`.
-    bool mergeInto(nlohmann::json& onDisk, const std::string& diskText, bool keepCopy,
+    using ValueMap = std::map<std::string, Value>;
+    // `mine` over what the file (or a copy) holds now; the keys written go into `written`.
+    bool mergeInto(nlohmann::json& onDisk, const std::string& diskText, bool keepCopy, const ValueMap& mine,
                    std::set<std::string>& written, std::string& problem);
-    // The keys another game's flag holds back in this save.
-    std::set<std::string> heldBack(const nlohmann::json& onDisk) const;
+    // The keys another game's flag holds back when this game saves `mine`.
+    std::set<std::string> heldBack(const nlohmann::json& onDisk, const ValueMap& mine) const;
 
     std::string file_;  // as given
     std::string path_;  // where the bytes live (a symbolic link's target)
@@ -128,6 +138,9 @@ private:
     std::vector<Guard> guards_;
     std::map<std::string, Value> written_;  // what this game last put in the file per key
     int batchDepth_ = 0;
+    ValueMap copyPending_;   // set since the last kept copy elsewhere
+    ValueMap copyInFlight_;  // in the copy being written
+    std::set<std::string> copyWritten_;
 };
 
 }  // namespace engine
