@@ -52,8 +52,8 @@ void SingleTon::BaseData() {
     auto& audio = engine::audio();
     // A second game on the same save file never lowers the best score, nor drops a name
     // it registered; and the player hears of a save the device refused.
-    prefs.keepHighest(pref::kBestScore);
-    prefs.keepWhileFlagged(pref::kMyNameCheck, {pref::kMyName});
+    prefs.keepHighest(pref::kBestScore, {pref::kBestProof});
+    prefs.keepWhileFlagged(pref::kMyNameCheck, {pref::kMyName, pref::kMyNameKey});
     connectSaveFailureNotice();
 
     // The flag without a name (a save cut short elsewhere) is no registration: an empty

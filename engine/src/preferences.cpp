@@ -227,15 +227,13 @@ void Preferences::setInteger(const std::string& key, int value) { set(key, std::
 void Preferences::setString(const std::string& key, const std::string& value) { set(key, value); }
 
 void Preferences::setAll(const std::vector<std::pair<std::string, Value>>& values) {
-    if (values.empty()) return;
-    for (const auto& [key, value] : values) {
-        values_[key] = value;
-        unsaved_.insert(key);
-    }
-    save();
+    Batch together(*this);
+    for (const auto& [key, value] : values) set(key, value);
 }
 
-void Preferences::keepHighest(const std::string& key) { keepHighest_.insert(key); }
+void Preferences::keepHighest(const std::string& key, std::vector<std::string> companions) {
+    keepHighest_[key] = std::move(companions);
+}
 
 void Preferences::keepWhileFlagged(const std::string& flag, std::vector<std::string> keys) {
     guards_.push_back({flag, std::move(keys)});
@@ -311,6 +309,20 @@ std::set<std::string> Preferences::heldBack(const Json& onDisk, const ValueMap& 
     return held;
 }
 
+std::set<std::string> Preferences::outscoredCompanions(const Json& onDisk, const ValueMap& mine) const {
+    std::set<std::string> outscored;
+    for (const auto& [key, companions] : keepHighest_) {
+        auto own = mine.find(key);
+        auto disk = onDisk.find(key);
+        if (own == mine.end() || disk == onDisk.end() || !std::holds_alternative<std::int64_t>(own->second)) continue;
+        Value stored;
+        int diskNumber = 0;
+        if (toValue(*disk, stored) && exactInt(stored, diskNumber) && diskNumber > std::get<std::int64_t>(own->second))
+            outscored.insert(companions.begin(), companions.end());
+    }
+    return outscored;
+}
+
 bool Preferences::mergeInto(Json& onDisk, const std::string& diskText, bool keepCopy, const ValueMap& mine,
                             std::set<std::string>& written, std::string& problem) {
     bool keptAside = false;
@@ -332,8 +344,13 @@ bool Preferences::mergeInto(Json& onDisk, const std::string& diskText, bool keep
     if (keepCopy && !copyAside("it held values that could not be read")) return false;
 
     const std::set<std::string> held = heldBack(onDisk, mine);
+    const std::set<std::string> outscored = outscoredCompanions(onDisk, mine);
     for (const auto& [key, value] : mine) {
         if (held.count(key)) continue;  // saved later, with this game's own flag
+        if (outscored.count(key)) {
+            written.insert(key);  // belongs to this game's lower score: the file's stays
+            continue;
+        }
         auto found = onDisk.find(key);
         if (found != onDisk.end()) {
             Value disk;

@@ -32,8 +32,8 @@ namespace {
 
 // The rules the game puts on its store at start-up.
 void gameRules(Preferences& prefs) {
-    prefs.keepHighest("Data01");
-    prefs.keepWhileFlagged("MyNameCheck", {"MyName"});
+    prefs.keepHighest("Data01", {"BestProof"});
+    prefs.keepWhileFlagged("MyNameCheck", {"MyName", "MyNameKey"});
 }
 
 // A file with one flaw that costs one value, not the whole store.
@@ -227,6 +227,20 @@ TEST_F(PreferencesTest, ARegisteredNameStaysUnlessTheLaterGameRegistersItsOwn) {
         c.play(first, second);
         EXPECT_EQ(Preferences(file_).values(), c.expected);
     }
+}
+
+TEST_F(PreferencesTest, AHigherBestKeepsItsProofAndALowerOneDropsItsOwn) {
+    Preferences first(file_);
+    Preferences second(file_);
+    gameRules(first);
+    gameRules(second);
+    second.setAll({{"Data01", std::int64_t{116}}, {"BestProof", std::string("116 second")}});
+    first.setAll({{"Data01", std::int64_t{40}}, {"BestProof", std::string("40 first")}});
+    first.setBool("Sound", true);  // a later save of the lower game must not bring its proof back
+    EXPECT_EQ(Preferences(file_).values(),
+              (Values{{"Data01", std::int64_t{116}}, {"BestProof", std::string("116 second")}, {"Sound", true}}));
+    first.setAll({{"Data01", std::int64_t{300}}, {"BestProof", std::string("300 first")}});
+    EXPECT_EQ(Preferences(file_).getString("BestProof"), "300 first");
 }
 
 // A save the device refuses: what makes it fail, and what the message says.

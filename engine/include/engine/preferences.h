@@ -59,8 +59,9 @@ public:
     // the others (a name without its key, a best score without its proof).
     void setAll(const std::vector<std::pair<std::string, Value>>& values);
 
-    // Between two games on the file, the higher integer of `key` stays.
-    void keepHighest(const std::string& key);
+    // Between two games on the file, the higher integer of `key` stays, and with it the
+    // file's values of `companions` (what belongs to that score, such as its proof).
+    void keepHighest(const std::string& key, std::vector<std::string> companions = {});
     // While the file holds `flag` true, `flag` and `keys` keep the file's values, unless
     // this game sets `flag` true in the same save (a name registered by another game
     // stays until this one registers its own). Values held back are saved later along
@@ -129,12 +130,14 @@ private:
                    std::set<std::string>& written, std::string& problem);
     // The keys another game's flag holds back when this game saves `mine`.
     std::set<std::string> heldBack(const nlohmann::json& onDisk, const ValueMap& mine) const;
+    // The companions of keepHighest() keys whose file value beats `mine`.
+    std::set<std::string> outscoredCompanions(const nlohmann::json& onDisk, const ValueMap& mine) const;
 
     std::string file_;  // as given
     std::string path_;  // where the bytes live (a symbolic link's target)
     std::map<std::string, Value> values_;
     std::map<std::string, Value> unsaved_;  // set by this game, not yet in the file
-    std::set<std::string> keepHighest_;
+    std::map<std::string, std::vector<std::string>> keepHighest_;
     std::vector<Guard> guards_;
     std::map<std::string, Value> written_;  // what this game last put in the file per key
     int batchDepth_ = 0;
