@@ -52,7 +52,9 @@ private:
     void age(float dt);
 
     ParticleBurstConfig config_;
-    std::mt19937 sparks_;
+    // A small generator: a burst is made with every merge (also in every replayed game),
+    // and sparks need no more than a few dozen numbers that merely look random.
+    std::minstd_rand sparks_;
     std::shared_ptr<Bitmap> texture_;
     std::vector<Particle> particles_;
     int emitted_ = 0;
