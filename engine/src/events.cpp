@@ -6,6 +6,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "director_access.h"
 #include "engine/director.h"
 #include "engine/layer.h"
 #include "engine/node.h"
@@ -164,10 +165,10 @@ namespace {
 template <class Fn>
 void guarded(int& depth, Fn&& fn) {
     ++depth;
-    director().enterBusy();
+    detail::DirectorAccess::enterBusy(director());
     fn();
     --depth;
-    director().leaveBusy();
+    detail::DirectorAccess::leaveBusy(director());
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "director_access.h"
 #include "engine/action.h"
 #include "engine/runtime.h"
 
@@ -86,7 +87,7 @@ void Node::removeChild(Node* child) {
     // While a frame or an event is being handled, someone up the stack may still be
     // inside this node: keep it alive until that work returns.
     if (runtimeStarted() && director().busy()) {
-        director().bury(std::move(owned));
+        detail::DirectorAccess::bury(director(), std::move(owned));
     }
 }
 

@@ -19,6 +19,9 @@ namespace engine {
 
 class Node;
 class Scene;
+namespace detail {
+struct DirectorAccess;
+}
 
 class Director {
 public:
@@ -74,16 +77,20 @@ public:
     ActionScheduler& actions() { return actions_; }
     const ActionScheduler& actions() const { return actions_; }
 
-    // --- deferred removal (used by Node) ---
-    // True while a frame step or an event dispatch is in progress.
+    // --- deferred removal ---
+    // True while a frame step or an event dispatch is in progress: a node removed then
+    // lives on until that work returns.
     bool busy() const { return busyDepth_ > 0; }
-    void enterBusy() { ++busyDepth_; }
-    void leaveBusy();
-    void bury(std::unique_ptr<Node> node);
     // Frees every scene and buried node now (runtime shut-down).
     void releaseScenes();
 
 private:
+    // Only the engine's own node removal and event dispatch hold nodes through a busy
+    // stretch, through detail::DirectorAccess.
+    friend struct detail::DirectorAccess;
+    void enterBusy() { ++busyDepth_; }
+    void leaveBusy();
+    void bury(std::unique_ptr<Node> node);
     void advanceTransition(float dt);
     void finishTransition();
     void freeBuried();
