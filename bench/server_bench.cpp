@@ -37,6 +37,7 @@ public:
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         ranking::ServerOptions options;
+        options.admin = std::nullopt;  // the benchmark needs no admin listener
         options.port = 0;
         options.threads = kClients;
         options.database = (dir_ / "ranking.db").string();

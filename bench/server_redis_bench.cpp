@@ -133,6 +133,7 @@ public:
     BenchServers(const std::string& url, int count) {
         for (int i = 0; i < count; ++i) {
             ranking::ServerOptions options;
+            options.admin = std::nullopt;  // the benchmark needs no admin listener
             options.port = 0;
             options.threads = kClients;
             options.store = url;

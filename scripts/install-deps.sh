@@ -5,7 +5,8 @@
 #   scripts/install-deps.sh --test   that and the test toolchain: GoogleTest, Google
 #                                    Benchmark, the tests' HTTP library, redis-server for
 #                                    the Redis store's tests, clang for the fuzz targets,
-#                                    ccache (scripts/test.sh)
+#                                    ccache, Prometheus's text-format parser for the
+#                                    metrics test (scripts/test.sh)
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -18,7 +19,7 @@ case "${1:-}" in
   --test)
     packages+=(
       git libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-      redis-server redis-tools clang libclang-rt-dev ccache
+      redis-server redis-tools clang libclang-rt-dev ccache python3-prometheus-client
     ) ;;
   "") ;;
   *) echo "usage: scripts/install-deps.sh [--test]" >&2; exit 2 ;;

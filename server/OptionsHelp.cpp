@@ -6,24 +6,25 @@ namespace ranking {
 
 namespace {
 
-// CLI11 writes a value's name and its validators' descriptions as "N:0 to 65535".
+// CLI11 writes a value's name and its validators' descriptions as "N:range 0 to 65535"
+// (the range validators describe themselves so, see rangeDescription()).
+constexpr const char* kRangeMark = ":range ";
+
 std::string valueName(const CLI::Option* option) {
     std::string full = option->get_type_name();
-    return full.substr(0, full.find(':'));
+    return full.substr(0, full.find(kRangeMark));
 }
 
 std::string ranges(const CLI::Option* option) {
     std::string full = option->get_type_name();
-    auto colon = full.find(':');
-    if (colon == std::string::npos) return "";
-    std::string text = full.substr(colon + 1);
-    for (auto& c : text) {
-        if (c == ':') c = ',';
-    }
-    return text;
+    auto mark = full.find(kRangeMark);
+    if (mark == std::string::npos) return "";
+    return full.substr(mark + std::string(kRangeMark).size());
 }
 
 }  // namespace
+
+std::string rangeDescription(const std::string& range) { return "range " + range; }
 
 std::string wrappedText(const std::string& text, std::size_t width) {
     std::istringstream words(text);

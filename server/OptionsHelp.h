@@ -21,6 +21,10 @@ public:
     std::string make_option_desc(const CLI::Option* option) const override;
 };
 
+// What a validator of a range ("0 to 65535") describes itself as, so the help shows the
+// range beside the option's default.
+std::string rangeDescription(const std::string& range);
+
 // `text` broken into lines of at most `width` bytes at blanks (a longer word stays whole).
 std::string wrappedText(const std::string& text, std::size_t width);
 

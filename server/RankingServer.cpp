@@ -1,9 +1,15 @@
 #include "server/RankingServer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
+#include "ranking/ScriptPaths.h"
+#include "server/admin/Metrics.h"
+#include "server/admin/ServerMetrics.h"
+#include "server/http/ClientAddress.h"
 #include "server/http/HttpsRedirect.h"
 #include "server/http/OpenFileLimit.h"
 #include "server/store/StoreFactory.h"
@@ -39,30 +45,107 @@ BlockingTest mayBlockOn(const RankingStore& store) {
     return RankingService::mayWaitForStore;
 }
 
+// The desk is used by one operator at a time: few threads, few connections, and the
+// health check may wait on the store, so nothing runs on the socket thread.
+FrontSettings adminSettings() {
+    FrontSettings settings;
+    settings.ioThreads = 1;
+    settings.handlerThreads = 4;
+    settings.maxConnections = 64;
+    return settings;
+}
+
+// The script a request went to, as a metric's label: a fixed few, never a client's path.
+std::string scriptLabel(const Request& request) {
+    if (request.path == kNameCheckPath) return "name_check";
+    if (request.path == kInsertRankingPath) return "insert_ranking";
+    if (request.path == kLoadRankingPath) return "load_ranking";
+    return request.method == "GET" || request.method == "HEAD" ? "site" : "other";
+}
+
+using Clock = std::chrono::steady_clock;
+
 }  // namespace
 
 RankingServer::RankingServer(std::unique_ptr<RankingStore> store, const ServerOptions& options, LogSink log)
     : store_(std::move(store)),
       service_(*store_, options.maintenance),
-      front_(std::make_unique<HttpFront>([this](const Request& request) { return service_.handleRequest(request); },
-                                         refusalBodyFor,
-                                         mayBlockOn(*store_), frontSettings(options), std::move(log))),
-      drainTime_(std::chrono::seconds(options.drainSeconds)) {}
+      front_(std::make_unique<HttpFront>(
+          [this](const Request& request) {
+              auto started = Clock::now();
+              Reply reply = service_.handleRequest(request);
+              countRequest(scriptLabel(request), reply.status,
+                           std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+              return reply;
+          },
+          refusalBodyFor, mayBlockOn(*store_), frontSettings(options), log)),
+      drainTime_(std::chrono::seconds(options.drainSeconds)) {
+    if (options.admin) {
+        auto address = parseAddress(options.admin->host);
+        desk_ = std::make_unique<AdminDesk>(*store_, registrations_, address && address->is_loopback());
+        admin_ = std::make_unique<HttpFront>([this](const Request& request) { return desk_->handle(request); },
+                                             [](const std::string&) { return std::string("refused\n"); },
+                                             BlockingTest{}, adminSettings(), std::move(log));
+    }
+    service_.setRegistrationHooks(
+        [this](const std::string& name) {
+            if (blocklist_ && blocklist_->blocks(name)) return true;
+            std::optional<std::vector<std::string>> bans = store_->bannedPatterns();
+            if (!bans) return false;  // the registration itself will meet the store's trouble
+            return std::any_of(bans->begin(), bans->end(),
+                               [&](const std::string& pattern) { return matchesPattern(name, pattern); });
+        },
+        [this](const std::string& name, const std::string& address) { registrations_.add(name, address); });
+    metrics().gauge("quarvo_open_connections", "Open connections on the public listener.",
+                    [this] { return static_cast<double>(front_->openConnections()); });
+    metrics().gauge("quarvo_players", "Players on the board.", [this] {
+        std::optional<std::int64_t> players = store_->playerCount();
+        return players ? static_cast<double>(*players) : std::nan("");
+    });
+}
 
+RankingServer::~RankingServer() {
+    stop();
+    metrics().dropGauges();
+}
+
+bool RankingServer::useBlocklist(const std::string& path, std::string& error) {
+    std::optional<std::vector<std::string>> patterns = readBlocklist(path, error);
+    if (!patterns) return false;
+    blocklist_ = std::make_unique<NameBlocklist>(std::move(*patterns));
+    // The hook lives as long as the server, in its own list.
+    reloadHooks_.add([this, path] {
+        std::string why;
+        std::optional<std::vector<std::string>> again = readBlocklist(path, why);
+        if (!again) {
+            std::fprintf(stderr, "%s; the list read before stays in force\n", why.c_str());
+            return;
+        }
+        std::fprintf(stderr, "name blocklist %s read again, patterns in force: %zu\n", path.c_str(), again->size());
+        blocklist_->replace(std::move(*again));
+    });
+    return true;
+}
+
+// The redirecting and the admin listeners run on threads of their own, and stop with
+// the public one.
 bool RankingServer::run() {
     std::thread redirecting;
+    std::thread admin;
     if (redirect_) redirecting = std::thread([this] { redirect_->run(); });
+    if (admin_) admin = std::thread([this] { admin_->run(); });
     bool served = front_->run();
-    if (redirect_) {
-        redirect_->stop();
-        redirecting.join();
-    }
+    if (redirect_) redirect_->stop();
+    if (admin_) admin_->stop();
+    if (redirecting.joinable()) redirecting.join();
+    if (admin.joinable()) admin.join();
     return served;
 }
 
 void RankingServer::stop() {
     front_->stop();
     if (redirect_) redirect_->stop();
+    if (admin_) admin_->stop();
 }
 
 void RankingServer::drain() {
@@ -113,6 +196,7 @@ std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options
         if (!site) return nullptr;
     }
     auto server = std::make_unique<RankingServer>(std::move(store), options, log);
+    if (!options.nameBlocklist.empty() && !server->useBlocklist(options.nameBlocklist, error)) return nullptr;
     if (site || !options.corsOrigins.empty()) {
         server->site_ = std::move(site);
         server->router_ = std::make_unique<SiteRouter>(server->site_.get(), options.corsOrigins, isScriptPath);
@@ -125,6 +209,15 @@ std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options
         return nullptr;
     }
     if (options.httpRedirectPort != 0 && !server->redirectToHttps(options, log, error)) return nullptr;
+    if (server->admin_) {
+        const HostPort& admin = *options.admin;
+        server->adminPort_ = server->admin_->bind(admin.host, admin.port);
+        if (server->adminPort_ < 0 || server->adminPort_ == server->port_) {
+            error = "cannot listen for the admin desk on " + admin.host + ":" + std::to_string(admin.port) +
+                    " (taken by another program? --admin-address picks another, none turns it off)";
+            return nullptr;
+        }
+    }
     return server;
 }
 

@@ -10,6 +10,9 @@
 #include "server/RankingService.h"
 #include "server/ReloadHooks.h"
 #include "server/ServerOptions.h"
+#include "server/admin/AdminDesk.h"
+#include "server/admin/NamePatterns.h"
+#include "server/admin/RegistrationLog.h"
 #include "server/store/RankingStore.h"
 #include "server/site/SiteRouter.h"
 #include "server/site/StaticSite.h"
@@ -25,7 +28,10 @@ public:
 
     // The port actually bound (useful with port 0).
     int port() const { return port_; }
-    // Serves until stop(); false when serving failed.
+    // The admin listener's port, -1 when there is none.
+    int adminPort() const { return adminPort_; }
+    // Serves (the admin listener on a thread of its own) until stop(); false when
+    // serving failed.
     bool run();
     // Stops at once; safe from any thread.
     void stop();
@@ -39,6 +45,12 @@ public:
     bool running() const { return front_->running(); }
 
     RankingServer(std::unique_ptr<RankingStore> store, const ServerOptions& options, LogSink log);
+    // Refuses names the blocklist file holds, read now and again on every SIGHUP (a file
+    // unreadable then keeps the list in force). False when it cannot be read now.
+    bool useBlocklist(const std::string& path, std::string& error);
+    ~RankingServer();
+    RankingServer(const RankingServer&) = delete;
+    RankingServer& operator=(const RankingServer&) = delete;
 
 private:
     bool serveTls(const ServerOptions& options, std::string& error);
@@ -54,6 +66,11 @@ private:
     std::unique_ptr<HttpFront> redirect_;  // plain HTTP sent on to HTTPS, when asked for
     int port_ = -1;
     std::chrono::milliseconds drainTime_;
+    RegistrationLog registrations_;
+    std::unique_ptr<NameBlocklist> blocklist_;  // when the operator gave one
+    std::unique_ptr<AdminDesk> desk_;
+    std::unique_ptr<HttpFront> admin_;  // the desk's own listener, apart from the public one
+    int adminPort_ = -1;
 };
 
 }  // namespace ranking

@@ -94,20 +94,23 @@ Reply RankingService::handleScript(const Request& request) const {
     if (!fields) return {200, refusal};
 
     switch (*exchange) {
-        case Exchange::NameCheck: return nameCheck(*fields);
+        case Exchange::NameCheck: return nameCheck(*fields, request.clientAddress);
         case Exchange::InsertRanking: return insertRanking(*fields);
         case Exchange::LoadRanking: return loadRanking(*fields);
     }
     return {500, refusal};
 }
 
-Reply RankingService::nameCheck(const RequestFields& fields) const {
+Reply RankingService::nameCheck(const RequestFields& fields, const std::string& address) const {
     // The score field plays no part: a new name starts at 0, so a damaged best score
     // in the game's save cannot keep a free name from being registered.
     if (!fields.name || !isValidPlayerName(*fields.name)) return {200, "fail"};
     if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
+    if (refusesName_ && refusesName_(*fields.name)) return {200, "fail"};
     switch (store_.registerName(*fields.name)) {
-        case RegisterResult::Registered: return {200, "success"};
+        case RegisterResult::Registered:
+            if (registered_) registered_(*fields.name, address);
+            return {200, "success"};
         case RegisterResult::NameTaken: return {200, "fail"};
         case RegisterResult::StoreError: break;
     }

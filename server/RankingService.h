@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -57,6 +58,16 @@ public:
     // before serving, the router must outlive the service. Null: the scripts alone.
     void setSiteRouter(const SiteRouter* router) { router_ = router; }
 
+    // Asked before a name is registered: true refuses it (the blocklist, the desk's
+    // bans; the game reads "fail", as for a taken name). Told of each registration with
+    // the client's address. Set before serving; either may be empty.
+    using NameTest = std::function<bool(const std::string& name)>;
+    using RegistrationNote = std::function<void(const std::string& name, const std::string& address)>;
+    void setRegistrationHooks(NameTest refuses, RegistrationNote registered) {
+        refusesName_ = std::move(refuses);
+        registered_ = std::move(registered);
+    }
+
     // False only for the list, which a store that reads from memory answers at once;
     // everything else may wait long (a write for its sync, a page file for the disk),
     // and the HTTP front runs it off its socket threads.
@@ -65,13 +76,15 @@ public:
 private:
     Reply handleScript(const Request& request) const;
 
-    Reply nameCheck(const RequestFields& fields) const;
+    Reply nameCheck(const RequestFields& fields, const std::string& address) const;
     Reply insertRanking(const RequestFields& fields) const;
     Reply loadRanking(const RequestFields& fields) const;
 
     RankingStore& store_;
     MaintenanceSettings maintenance_;
     const SiteRouter* router_ = nullptr;
+    NameTest refusesName_;
+    RegistrationNote registered_;
 };
 
 }  // namespace ranking

@@ -32,7 +32,16 @@ CLI::Validator wholeNumber(int low, int high, const std::string& what = "a numbe
         [low, high, what, range](std::string& text) {
             return isWholeNumberWithin(text, low, high) ? std::string() : "needs " + what + " from " + range;
         },
-        range);
+        rangeDescription(range));
+}
+
+CLI::Validator adminAddress() {
+    return CLI::Validator(
+        [](std::string& text) {
+            return text == "none" || parseHostPort(text) ? std::string()
+                                                         : "needs ADDR:PORT (e.g. 127.0.0.1:8089) or none";
+        },
+        "");
 }
 
 CLI::Validator notEmpty(const std::string& what) {
@@ -139,6 +148,23 @@ void declareOptions(CLI::App& app, ServerOptions& options) {
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
         ->check(corsOrigin())
         ->default_str("none");
+    app.add_option_function<std::string>(
+           "--admin-address",
+           [&options](const std::string& text) {
+               options.admin = text == "none" ? std::nullopt : parseHostPort(text);
+           },
+           "the operator's listener (health, metrics, moderation); keep it on loopback or a private "
+           "network; port 0 picks a free one, none turns it off")
+        ->type_name("ADDR:PORT")
+        ->check(adminAddress())
+        ->default_str(kDefaultAdminAddress);
+    app.add_option("--name-blocklist", options.nameBlocklist,
+                   "names refused at registration: one pattern a line (* and ? as wildcards), compared "
+                   "without case and with look-alikes folded (1 l ! | as l, 0 as o, 3 as e, 4 @ as a, 5 $ as "
+                   "s); read again on SIGHUP")
+        ->type_name("FILE")
+        ->check(notEmpty("a file"))
+        ->default_str("none");
     app.add_flag("--quiet", [&options](std::int64_t) { options.logRequests = false; }, "no log line per request")
         ->disable_flag_override();
     // Anything else is refused by name below, rather than in the library's words.
@@ -166,6 +192,21 @@ std::string refusalText(const CLI::ParseError& error) {
 
 }  // namespace
 
+std::optional<HostPort> parseHostPort(const std::string& text) {
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return std::nullopt;
+    std::string host = text.substr(0, colon);
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']') return std::nullopt;
+        host = host.substr(1, host.size() - 2);
+    } else if (host.find(':') != std::string::npos) {
+        return std::nullopt;  // an IPv6 address needs its brackets
+    }
+    std::string port = text.substr(colon + 1);
+    if (!isWholeNumberWithin(port, 0, 65535)) return std::nullopt;
+    return HostPort{host, std::stoi(port)};
+}
+
 int defaultThreads() {
     int cores = static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores, 1, kMaxThreads);
@@ -192,6 +233,9 @@ ParsedOptions parseServerOptions(const std::vector<std::string>& arguments) {
         parsed.error = "--tls-cert and --tls-key go together";
     } else if (parsed.options.httpRedirectPort != 0 && parsed.options.tlsCertificate.empty()) {
         parsed.error = "--http-redirect-port needs --tls-cert";
+    } else if (parsed.options.admin && parsed.options.admin->port != 0 &&
+               parsed.options.admin->port == parsed.options.port) {
+        parsed.error = "--admin-address must not use the public port " + std::to_string(parsed.options.port);
     }
     return parsed;
 }

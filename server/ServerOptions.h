@@ -1,6 +1,7 @@
 // The server's settings, all given on the command line (see usageText()).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,15 @@ namespace ranking {
 
 // The number of cores (at least 1, at most 256).
 int defaultThreads();
+
+// "127.0.0.1:8089", "[::1]:8089": an address and a port (0 to 65535).
+struct HostPort {
+    std::string host;
+    int port = 0;
+};
+std::optional<HostPort> parseHostPort(const std::string& text);
+
+inline constexpr const char* kDefaultAdminAddress = "127.0.0.1:8089";
 
 struct ServerOptions {
     std::string address = "127.0.0.1";  // loopback unless the operator opens it up
@@ -32,6 +42,9 @@ struct ServerOptions {
     MaintenanceSettings maintenance;
     std::string webRoot;                   // the web page's folder; empty: no page
     std::vector<std::string> corsOrigins;  // pages elsewhere allowed to call the scripts
+    // The operator's listener (health, metrics, moderation); nothing: none ("none").
+    std::optional<HostPort> admin = parseHostPort(kDefaultAdminAddress);
+    std::string nameBlocklist;  // patterns refused at registration (NamePatterns.h); empty: none
 };
 
 struct ParsedOptions {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/AdminCommand.h"
 #include "server/LogFile.h"
 #include "server/RankingServer.h"
 
@@ -47,6 +48,9 @@ void takeSignals(ranking::RankingServer& server, const sigset_t& signals, const 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::string program = argc > 0 ? argv[0] : "quarvo_server";
+    if (!arguments.empty() && arguments.front() == "admin") {
+        return ranking::runAdminCommand(program, {arguments.begin() + 1, arguments.end()});
+    }
     ranking::ParsedOptions parsed = ranking::parseServerOptions(arguments);
     if (parsed.showHelp) {
         std::fputs(ranking::usageText(program).c_str(), stdout);
@@ -77,7 +81,12 @@ int main(int argc, char** argv) {
         std::string why;
         if (!logFile->reopen(why)) std::fprintf(stderr, "log file kept as it was: %s\n", why.c_str());
     });
-    std::printf("listening on %s:%d\n", parsed.options.address.c_str(), server->port());
+    // One write for both lines: whoever reads the first may stop reading then.
+    std::string listening = "listening on " + parsed.options.address + ":" + std::to_string(server->port()) + "\n";
+    if (server->adminPort() >= 0) {
+        listening += "admin listener on " + parsed.options.admin->host + ":" + std::to_string(server->adminPort()) + "\n";
+    }
+    std::fputs(listening.c_str(), stdout);
     std::fflush(stdout);
 
     std::atomic<bool> finished{false};

@@ -3,9 +3,10 @@
 # start_ranking_server SERVER_BINARY DATA_DIR WANTED_PORT
 #   starts the server on 127.0.0.1 with its database and log in DATA_DIR. When another
 #   program already holds WANTED_PORT it says so and lets the server take a free port.
-#   Waits until the server listens; then sets RANKING_SERVER_PID and RANKING_SERVER_PORT
-#   and returns 0. When the server does not start, it shows the end of the server's log
-#   and returns 1.
+#   The admin listener takes a free loopback port (another server, e.g. scripts/web.sh's,
+#   may hold the usual one). Waits until the server listens; then sets
+#   RANKING_SERVER_PID, RANKING_SERVER_PORT and RANKING_ADMIN_PORT and returns 0. When
+#   the server does not start, it shows the end of the server's log and returns 1.
 
 # True when something accepts connections on this loopback port.
 ranking_port_taken() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
@@ -17,7 +18,8 @@ start_ranking_server() {
     echo "play.sh: port $wanted on 127.0.0.1 is taken by another program; the ranking server takes a free port instead" >&2
     port=0
   fi
-  "$binary" --address 127.0.0.1 --port "$port" --database "$data/ranking.sqlite" >"$log" 2>&1 &
+  "$binary" --address 127.0.0.1 --port "$port" --database "$data/ranking.sqlite" \
+    --admin-address 127.0.0.1:0 >"$log" 2>&1 &
   RANKING_SERVER_PID=$!
   # The server writes "listening on ADDR:PORT" once it accepts connections.
   for _ in $(seq 1 100); do
@@ -33,5 +35,10 @@ start_ranking_server() {
     return 1
   fi
   RANKING_SERVER_PORT="${listening##*:}"
+  local admin
+  admin="$(grep -m1 -o 'admin listener on [0-9.]*:[0-9]*' "$log" 2>/dev/null || true)"
+  RANKING_ADMIN_PORT="${admin##*:}"
   echo "play.sh: ranking server on 127.0.0.1:$RANKING_SERVER_PORT (log: $log)" >&2
+  [ -z "$RANKING_ADMIN_PORT" ] ||
+    echo "play.sh: its admin listener on 127.0.0.1:$RANKING_ADMIN_PORT ($binary admin --admin-address 127.0.0.1:$RANKING_ADMIN_PORT health)" >&2
 }

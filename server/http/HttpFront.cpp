@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "server/admin/ServerMetrics.h"
+
 namespace ranking {
 
 namespace asio = boost::asio;
@@ -161,6 +163,7 @@ void HttpFront::startSession(tcp::socket socket) {
 }
 
 void HttpFront::refuseConnection(tcp::socket socket) {
+    countRefusal(Refusal::ConnectionCap);
     error_code ignored;
     socket.non_blocking(true, ignored);
     // A TLS client could not read the plain reply: it just sees the connection close.

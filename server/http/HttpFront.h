@@ -47,6 +47,7 @@ public:
     void drain(std::chrono::milliseconds limit);
     // True while run() accepts connections.
     bool running() const { return running_; }
+    int openConnections() const { return shared_.openConnections.load(); }
 
 private:
     void reserveSocketRecords();

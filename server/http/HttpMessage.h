@@ -17,6 +17,9 @@ struct Request {
     std::string clientAddress = {};
     std::string host = {};    // the Host header
     std::string target = {};  // the request target as sent, query included
+    // The connection's own peer, whatever a proxy says ("127.0.0.1", "::1"): who may use
+    // the admin listener.
+    std::string peer = {};
 };
 
 struct Reply {

@@ -9,6 +9,8 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include "server/admin/ServerMetrics.h"
+#include "server/http/ClientAddress.h"
 #include "server/http/MessageFraming.h"
 #include "server/http/PercentDecoding.h"
 #include "server/http/RequestLog.h"
@@ -228,7 +230,8 @@ void HttpSession<Stream>::handle() {
     auto& message = parser_->get();
     Request request{exchange_.method, exchange_.path, std::move(message.body()),
                     std::string(message[http::field::origin]), exchange_.client,
-                    std::string(message[http::field::host]), std::string(message.target())};
+                    std::string(message[http::field::host]), std::string(message.target()),
+                    addressText(peer_)};
     parser_.reset();
     bool mayBlock = !shared_.mayBlock || shared_.mayBlock(request);
     auto run = [this, request = std::move(request)] {
@@ -269,6 +272,10 @@ void HttpSession<Stream>::refuseRead(error_code error) {
 
 template <class Stream>
 void HttpSession<Stream>::refuse(int status) {
+    countRefusal(status == 408   ? Refusal::Deadline
+                 : status == 413 ? Refusal::BodyCap
+                 : status == 431 ? Refusal::HeadCap
+                                 : Refusal::Malformed);
     exchange_ = exchangeFromParser();
     parser_.reset();
     respond({status, shared_.refusalBody ? shared_.refusalBody(exchange_.path) : std::string()}, false, 0.0);

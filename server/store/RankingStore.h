@@ -21,6 +21,7 @@ struct RankedPlayer {
 
 enum class RegisterResult { Registered, NameTaken, StoreError };
 enum class SubmitResult { Raised, Kept, UnknownName, StoreError };
+enum class ModerationResult { Done, UnknownName, NameTaken, StoreError };
 
 class RankingStore {
 public:
@@ -39,6 +40,24 @@ public:
     // True when topScores and rankOf never wait (they read memory, not a disk or a
     // network): the HTTP front then answers the list on its socket threads.
     virtual bool readsFromMemory() const { return false; }
+
+    // The operator's desk. Takes the name off the board and frees it.
+    virtual ModerationResult removeName(const std::string&) { return ModerationResult::StoreError; }
+    // Gives a player a new name, keeping the best score and the place among equal scores.
+    virtual ModerationResult renameName(const std::string&, const std::string&) { return ModerationResult::StoreError; }
+    // True when the store answers a read from where it keeps the ranking (the file, the
+    // Redis server): the health check.
+    virtual bool answersRead() { return topScores(1).has_value(); }
+    // Players on the board; nothing when the store failed.
+    virtual std::optional<std::int64_t> playerCount() { return std::nullopt; }
+    // Name patterns refused at registration (NamePatterns.h), kept with the ranking so
+    // every server sharing the store refuses them.
+    virtual ModerationResult banPattern(const std::string&) { return ModerationResult::StoreError; }
+    virtual std::optional<std::vector<std::string>> bannedPatterns() { return std::vector<std::string>{}; }
+    // A consistent copy to the new file `file` while serving; nothing on success, else why not.
+    virtual std::optional<std::string> backupTo(const std::string&) {
+        return std::string("this store is not backed up through the server; back up Redis itself");
+    }
 };
 
 }  // namespace ranking

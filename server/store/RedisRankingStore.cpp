@@ -67,6 +67,31 @@ if not entry then return '-1' end
 return redis.call('ZSCORE', KEYS[2], string.sub(entry, 17)) or '-1'
 )lua";
 
+// ARGV: name. 1 when the name was taken off the board and freed, 0 for a name nobody holds.
+constexpr const char* kRemoveScript = R"lua(
+local entry = redis.call('HGET', KEYS[1], ARGV[1])
+if not entry then return 0 end
+redis.call('ZREM', KEYS[2], string.sub(entry, 17))
+redis.call('HDEL', KEYS[1], ARGV[1])
+return 1
+)lua";
+
+// ARGV: name, new name. 1 renamed (same score, same reach order), 0 for a name nobody
+// holds, 2 when the new name is taken.
+constexpr const char* kRenameScript = R"lua(
+local entry = redis.call('HGET', KEYS[1], ARGV[1])
+if not entry then return 0 end
+if redis.call('HEXISTS', KEYS[1], ARGV[2]) == 1 then return 2 end
+local member = string.sub(entry, 17)
+local score = redis.call('ZSCORE', KEYS[2], member)
+local renamed = string.sub(member, 1, 15) .. ARGV[2]
+redis.call('ZREM', KEYS[2], member)
+redis.call('ZADD', KEYS[2], score, renamed)
+redis.call('HDEL', KEYS[1], ARGV[1])
+redis.call('HSET', KEYS[1], ARGV[2], string.sub(entry, 1, 16) .. renamed)
+return 1
+)lua";
+
 constexpr std::size_t kReachDigits = 15;  // width of the inverted reach order in a member
 
 std::vector<std::string> scriptCall(const char* verb, const std::string& script,
@@ -114,6 +139,8 @@ RedisRankingStore::RedisRankingStore(const RedisAddress& address, StoreLog log, 
       submit_{kSubmitScript, {}},
       rank_{kRankScript, {}},
       best_{kBestScript, {}},
+      remove_{kRemoveScript, {}},
+      rename_{kRenameScript, {}},
       tokens_(std::random_device{}()) {}
 
 std::unique_ptr<RedisRankingStore> RedisRankingStore::open(const RedisAddress& address, StoreLog log,
@@ -127,7 +154,7 @@ std::unique_ptr<RedisRankingStore> RedisRankingStore::open(const RedisAddress& a
 }
 
 bool RedisRankingStore::loadScripts(std::string& error) {
-    for (Script* script : {&register_, &submit_, &rank_, &best_}) {
+    for (Script* script : {&register_, &submit_, &rank_, &best_, &remove_, &rename_}) {
         RedisResult loaded = router_.run([&](RedisConnection& connection, bool asking) {
             return send(connection, asking, {"SCRIPT", "LOAD", script->source});
         });
@@ -254,6 +281,62 @@ std::optional<std::int64_t> RedisRankingStore::bestScore(const std::string& name
     RedisResult result = runScript(best_, {name}, false);
     if (!result.reply || result.isError() || !result.reply->str) return std::nullopt;
     return scoreFrom(result.text());
+}
+
+ModerationResult RedisRankingStore::moderate(const Script& script, const std::vector<std::string>& arguments) {
+    RedisResult result = runScript(script, arguments, true);
+    if (!result.reply || result.isError() || result.reply->type != REDIS_REPLY_INTEGER) {
+        if (log_) log_("redis: a moderation failed: " + result.failure());
+        return ModerationResult::StoreError;
+    }
+    switch (result.integer()) {
+        case 1: return ModerationResult::Done;
+        case 2: return ModerationResult::NameTaken;
+        default: return ModerationResult::UnknownName;
+    }
+}
+
+ModerationResult RedisRankingStore::removeName(const std::string& name) { return moderate(remove_, {name}); }
+
+ModerationResult RedisRankingStore::renameName(const std::string& name, const std::string& newName) {
+    return moderate(rename_, {name, newName});
+}
+
+// Beside the board's keys, with the same hash tag, so one cluster slot holds them all.
+constexpr const char* kBannedKey = "{quarvo}:banned";
+
+ModerationResult RedisRankingStore::banPattern(const std::string& pattern) {
+    RedisResult result = router_.run([&](RedisConnection& connection, bool asking) {
+        return send(connection, asking, {"SADD", kBannedKey, pattern});
+    });
+    if (!result.reply || result.reply->type != REDIS_REPLY_INTEGER) {
+        if (log_) log_("redis: a ban failed: " + result.failure());
+        return ModerationResult::StoreError;
+    }
+    return ModerationResult::Done;
+}
+
+std::optional<std::vector<std::string>> RedisRankingStore::bannedPatterns() {
+    RedisResult result = router_.run([&](RedisConnection& connection, bool asking) {
+        return send(connection, asking, {"SMEMBERS", kBannedKey});
+    });
+    if (!result.reply || result.reply->type != REDIS_REPLY_ARRAY) {
+        if (log_) log_("redis: reading the bans failed: " + result.failure());
+        return std::nullopt;
+    }
+    std::vector<std::string> patterns;
+    for (std::size_t i = 0; i < result.reply->elements; ++i) {
+        patterns.emplace_back(result.reply->element[i]->str, result.reply->element[i]->len);
+    }
+    return patterns;
+}
+
+std::optional<std::int64_t> RedisRankingStore::playerCount() {
+    RedisResult result = router_.run([&](RedisConnection& connection, bool asking) {
+        return send(connection, asking, {"ZCARD", kKeys[1]});
+    });
+    if (!result.reply || result.reply->type != REDIS_REPLY_INTEGER) return std::nullopt;
+    return result.integer();
 }
 
 }  // namespace ranking

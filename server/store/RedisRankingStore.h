@@ -42,6 +42,12 @@ public:
     SubmitResult submitScore(const std::string& name, std::int64_t score) override;
     std::optional<std::vector<RankedPlayer>> topScores(int limit) override;
     std::optional<int> rankOf(const std::string& name) override;
+    // Every server sharing this Redis sees these at once: none keeps the board itself.
+    ModerationResult removeName(const std::string& name) override;
+    ModerationResult renameName(const std::string& name, const std::string& newName) override;
+    std::optional<std::int64_t> playerCount() override;
+    ModerationResult banPattern(const std::string& pattern) override;
+    std::optional<std::vector<std::string>> bannedPatterns() override;
 
     // The stored best score of a name, -1 for a name nobody holds; nothing when the
     // store failed. (The game never asks for it; operators and tests do.)
@@ -61,6 +67,7 @@ private:
     // Runs a script on the board's keys; for a write, waits for the replicas too.
     RedisResult runScript(const Script& script, const std::vector<std::string>& arguments, bool write);
     std::string claimToken();
+    ModerationResult moderate(const Script& script, const std::vector<std::string>& arguments);
 
     RedisAddress address_;
     StoreLog log_;
@@ -69,6 +76,8 @@ private:
     Script submit_;
     Script rank_;
     Script best_;
+    Script remove_;
+    Script rename_;
     std::mutex tokenMutex_;
     std::mt19937_64 tokens_;
 };

@@ -5,6 +5,9 @@
 #include <mutex>
 #include <string>
 
+#include "server/admin/ServerMetrics.h"
+#include "server/store/SqliteBackup.h"
+
 namespace ranking {
 
 namespace {
@@ -18,6 +21,7 @@ constexpr const char* kSchema =
     "  name TEXT PRIMARY KEY NOT NULL,"
     "  score INTEGER NOT NULL DEFAULT 0,"
     "  reached_at INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS banned_names (pattern TEXT PRIMARY KEY NOT NULL);"
     "DROP INDEX IF EXISTS players_by_rank;";
 
 constexpr const char* kInsertPlayer =
@@ -27,6 +31,10 @@ constexpr const char* kRaiseScore =
 constexpr const char* kFindPlayer = "SELECT 1 FROM players WHERE name = ?1";
 constexpr const char* kAllPlayers = "SELECT name, score, reached_at FROM players";
 constexpr const char* kCountPlayers = "SELECT COUNT(*) FROM players";
+constexpr const char* kAddBan = "INSERT INTO banned_names (pattern) VALUES (?1) ON CONFLICT (pattern) DO NOTHING";
+constexpr const char* kAllBans = "SELECT pattern FROM banned_names";
+constexpr const char* kRemovePlayer = "DELETE FROM players WHERE name = ?1";
+constexpr const char* kRenamePlayer = "UPDATE players SET name = ?2 WHERE name = ?1";
 
 constexpr int kBusyTimeoutMs = 5000;
 
@@ -62,7 +70,9 @@ std::unique_ptr<SqliteRankingStore> SqliteRankingStore::open(const std::string& 
         return nullptr;
     }
     auto store = std::make_unique<SqliteRankingStore>(std::move(lock), std::move(writer), std::move(clock));
-    if (!store->loadBoard()) {
+    // No reader exists yet: the board is filled in place.
+    store->path_ = path;
+    if (!store->loadBoard(store->index_) || !store->loadBans()) {
         error = store->writer_->lastError();
         return nullptr;
     }
@@ -76,21 +86,20 @@ SqliteRankingStore::SqliteRankingStore(std::unique_ptr<FileLock> lock, std::uniq
       clock_(std::move(clock)),
       writes_([this](const std::vector<PendingWrite*>& batch) { commitBatch(batch); }) {}
 
-bool SqliteRankingStore::loadBoard() {
-    std::unique_lock<std::shared_mutex> lock(indexMutex_);
+bool SqliteRankingStore::loadBoard(RankIndex& board) {
     {
         Query count(writer_->statement(kCountPlayers));
         if (!count.nextRow()) return false;
-        index_.reserve(static_cast<std::size_t>(count.integerColumn(0)));
+        board.reserve(static_cast<std::size_t>(count.integerColumn(0)));
     }
     Query all(writer_->statement(kAllPlayers));
     while (all.nextRow()) {
         std::int64_t reachedAt = all.integerColumn(2);
-        index_.add(all.textColumn(0), all.integerColumn(1), reachedAt);
+        board.add(all.textColumn(0), all.integerColumn(1), reachedAt);
         lastStamp_ = std::max(lastStamp_, reachedAt);
     }
     if (all.failed()) return false;
-    index_.build();
+    board.build();
     return true;
 }
 
@@ -128,6 +137,68 @@ SubmitResult SqliteRankingStore::submitScore(const std::string& name, std::int64
     return write.submitted;
 }
 
+ModerationResult SqliteRankingStore::removeName(const std::string& name) {
+    PendingWrite write;
+    write.kind = PendingWrite::Kind::Remove;
+    write.name = name;
+    writes_.write(write);
+    return write.moderated;
+}
+
+ModerationResult SqliteRankingStore::renameName(const std::string& name, const std::string& newName) {
+    PendingWrite write;
+    write.kind = PendingWrite::Kind::Rename;
+    write.name = name;
+    write.newName = newName;
+    writes_.write(write);
+    return write.moderated;
+}
+
+// Through the commit thread and the file: a stuck sync or a broken file shows here,
+// where the board in memory would still answer.
+bool SqliteRankingStore::answersRead() {
+    PendingWrite write;
+    write.kind = PendingWrite::Kind::Probe;
+    writes_.write(write);
+    return write.moderated == ModerationResult::Done;
+}
+
+bool SqliteRankingStore::loadBans() {
+    Query all(writer_->statement(kAllBans));
+    std::vector<std::string> bans;
+    while (all.nextRow()) bans.push_back(all.textColumn(0));
+    if (all.failed()) return false;
+    std::lock_guard<std::mutex> lock(bansMutex_);
+    bans_ = std::move(bans);
+    return true;
+}
+
+ModerationResult SqliteRankingStore::banPattern(const std::string& pattern) {
+    PendingWrite write;
+    write.kind = PendingWrite::Kind::Ban;
+    write.name = pattern;
+    writes_.write(write);
+    if (write.moderated == ModerationResult::Done) {
+        std::lock_guard<std::mutex> lock(bansMutex_);
+        if (std::find(bans_.begin(), bans_.end(), pattern) == bans_.end()) bans_.push_back(pattern);
+    }
+    return write.moderated;
+}
+
+std::optional<std::vector<std::string>> SqliteRankingStore::bannedPatterns() {
+    std::lock_guard<std::mutex> lock(bansMutex_);
+    return bans_;
+}
+
+std::optional<std::string> SqliteRankingStore::backupTo(const std::string& file) {
+    return backupSqliteFile(path_, file);
+}
+
+std::optional<std::int64_t> SqliteRankingStore::playerCount() {
+    std::shared_lock<std::shared_mutex> lock(indexMutex_);
+    return static_cast<std::int64_t>(index_.size());
+}
+
 std::optional<std::vector<RankedPlayer>> SqliteRankingStore::topScores(int limit) {
     std::shared_lock<std::shared_mutex> lock(indexMutex_);
     return index_.top(limit);
@@ -142,15 +213,33 @@ std::optional<int> SqliteRankingStore::rankOf(const std::string& name) {
 // commit (and its sync) succeeded, and then before any writer is answered.
 void SqliteRankingStore::commitBatch(const std::vector<PendingWrite*>& batch) {
     if (!writer_->execute("BEGIN IMMEDIATE")) return failBatch(batch);
+    bool moderated = false;
     for (PendingWrite* write : batch) {
         if (!applyWrite(*write)) {
             writer_->execute("ROLLBACK");
             return failBatch(batch);
         }
+        moderated = moderated || ((write->kind == PendingWrite::Kind::Remove ||
+                                   write->kind == PendingWrite::Kind::Rename) &&
+                                  write->moderated == ModerationResult::Done);
     }
+    auto syncStarted = std::chrono::steady_clock::now();
     if (!writer_->execute("COMMIT")) {
         writer_->execute("ROLLBACK");
         return failBatch(batch);
+    }
+    countCommit(batch.size(),
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - syncStarted).count());
+    // A name taken off or renamed is rare: the board is read again from the file, which
+    // the commit just made hold every write of the batch.
+    // Readers keep the old board until the new one is whole. Should the read fail, the
+    // committed writes still count and the board goes on from the old one (a removed
+    // name then stays on it until the next restart or moderation).
+    RankIndex fresh;
+    if (moderated && loadBoard(fresh)) {
+        std::unique_lock<std::shared_mutex> lock(indexMutex_);
+        index_ = std::move(fresh);
+        return;
     }
     std::unique_lock<std::shared_mutex> lock(indexMutex_);
     for (const PendingWrite* write : batch) {
@@ -159,8 +248,44 @@ void SqliteRankingStore::commitBatch(const std::vector<PendingWrite*>& batch) {
     }
 }
 
+// A remove, a rename or a probe, inside the batch's transaction; false when the
+// database failed.
+bool SqliteRankingStore::applyModeration(PendingWrite& write) {
+    if (write.kind == PendingWrite::Kind::Ban) {
+        Query ban(writer_->statement(kAddBan));
+        if (!ban.bind(1, write.name).run()) return false;
+        write.moderated = ModerationResult::Done;
+        return true;
+    }
+    if (write.kind == PendingWrite::Kind::Probe) {
+        Query count(writer_->statement(kCountPlayers));
+        if (!count.nextRow()) return false;
+        write.moderated = ModerationResult::Done;
+        return true;
+    }
+    if (write.kind == PendingWrite::Kind::Rename) {
+        Query taken(writer_->statement(kFindPlayer));
+        if (!taken.bind(1, write.newName).ok()) return false;
+        bool exists = taken.nextRow();
+        if (taken.failed()) return false;
+        if (exists) {
+            write.moderated = ModerationResult::NameTaken;
+            return true;
+        }
+    }
+    Query change(writer_->statement(write.kind == PendingWrite::Kind::Remove ? kRemovePlayer : kRenamePlayer));
+    change.bind(1, write.name);
+    if (write.kind == PendingWrite::Kind::Rename) change.bind(2, write.newName);
+    if (!change.run()) return false;
+    write.moderated = writer_->changes() == 1 ? ModerationResult::Done : ModerationResult::UnknownName;
+    return true;
+}
+
 // Runs one write inside the batch's transaction; false when the database failed.
 bool SqliteRankingStore::applyWrite(PendingWrite& write) {
+    if (write.kind != PendingWrite::Kind::Register && write.kind != PendingWrite::Kind::Raise) {
+        return applyModeration(write);
+    }
     write.reachedAt = nextStamp();
     if (write.kind == PendingWrite::Kind::Register) {
         Query insert(writer_->statement(kInsertPlayer));
@@ -188,6 +313,7 @@ void SqliteRankingStore::failBatch(const std::vector<PendingWrite*>& batch) {
     for (PendingWrite* write : batch) {
         write->registered = RegisterResult::StoreError;
         write->submitted = SubmitResult::StoreError;
+        write->moderated = ModerationResult::StoreError;
     }
 }
 

@@ -38,6 +38,13 @@ public:
     std::optional<std::vector<RankedPlayer>> topScores(int limit) override;
     std::optional<int> rankOf(const std::string& name) override;
     bool readsFromMemory() const override { return true; }
+    ModerationResult removeName(const std::string& name) override;
+    ModerationResult renameName(const std::string& name, const std::string& newName) override;
+    bool answersRead() override;
+    std::optional<std::int64_t> playerCount() override;
+    ModerationResult banPattern(const std::string& pattern) override;
+    std::optional<std::vector<std::string>> bannedPatterns() override;
+    std::optional<std::string> backupTo(const std::string& file) override;
 
     // The file that keeps a second server off this database.
     static std::string lockPathFor(const std::string& databasePath) { return databasePath + ".lock"; }
@@ -51,16 +58,23 @@ private:
     // increasing so two players can never tie on it, even when the clock stands still
     // or is set back. Called on the commit thread only.
     std::int64_t nextStamp();
-    // Reads every player into the board, and the latest reach time; false on failure.
-    bool loadBoard();
+    // Reads every player of the file into `board`, and the latest reach time; false on
+    // failure. On the commit thread (or before it has work).
+    bool loadBoard(RankIndex& board);
+    bool loadBans();
     void commitBatch(const std::vector<PendingWrite*>& batch);
     bool applyWrite(PendingWrite& write);
+    bool applyModeration(PendingWrite& write);
     void failBatch(const std::vector<PendingWrite*>& batch);
 
     std::unique_ptr<FileLock> lock_;
     std::unique_ptr<SqliteConnection> writer_;  // used by the commit thread only
     std::int64_t lastStamp_ = 0;
     MicrosecondClock clock_;
+
+    std::string path_;
+    std::mutex bansMutex_;
+    std::vector<std::string> bans_;
 
     mutable std::shared_mutex indexMutex_;
     RankIndex index_;

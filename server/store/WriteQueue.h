@@ -16,13 +16,17 @@
 namespace ranking {
 
 struct PendingWrite {
-    enum class Kind { Register, Raise };
+    // Probe: a read through the commit thread, for the health check. Ban: a name pattern
+    // (in `name`) refused from now on.
+    enum class Kind { Register, Raise, Remove, Rename, Probe, Ban };
     Kind kind = Kind::Register;
     std::string name;
+    std::string newName;  // for a rename
     std::int64_t score = 0;
     // Filled in by the commit:
     RegisterResult registered = RegisterResult::StoreError;
     SubmitResult submitted = SubmitResult::StoreError;
+    ModerationResult moderated = ModerationResult::StoreError;  // a remove, a rename, a probe
     std::int64_t reachedAt = 0;  // when a registration or raise took effect
     bool done = false;
 };

@@ -29,7 +29,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::vector<std::string> args = {kServerBinary, "--address", "127.0.0.1", "--port", "0",
-                                         "--database", database.string(), "--quiet"};
+                                         "--database", database.string(), "--quiet",
+                                         "--admin-address", "none"};
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);

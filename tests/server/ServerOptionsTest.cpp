@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ TEST(ServerOptions, RefusalsNameTheOptionAndWhy) {
         {{"stray"}, "unknown option stray"},
         {{"--cors-origin", "https://a.example.com", "https://b.example.com"}, "unknown option https://b.example.com"},
         {{"--cors-origin", "*"}, "--cors-origin needs one origin such as https://games.example.com (no *, no path)"},
+        {{"--admin-address", "127.0.0.1"}, "--admin-address needs ADDR:PORT (e.g. 127.0.0.1:8089) or none"},
+        {{"--admin-address", "::1:8089"}, "--admin-address needs ADDR:PORT (e.g. 127.0.0.1:8089) or none"},
+        {{"--admin-address=127.0.0.1:70000"}, "--admin-address needs ADDR:PORT (e.g. 127.0.0.1:8089) or none"},
+        {{"--port", "9000", "--admin-address", "127.0.0.1:9000"}, "--admin-address must not use the public port 9000"},
+        {{"--admin-address", "0.0.0.0:8088"}, "--admin-address must not use the public port 8088"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ranking::parseServerOptions(c.arguments).error, c.error) << c.arguments.front();
@@ -123,6 +129,31 @@ TEST(ServerOptions, EveryValueIsReadAfterABlankOrAnEqualsSign) {
     }
 }
 
+TEST(ServerOptions, TheAdminListenerIsOnLoopbackUnlessMovedOrTurnedOff) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::optional<std::string> host;
+        int port;
+    };
+    const std::vector<Case> cases = {
+        {{}, "127.0.0.1", 8089},
+        {{"--admin-address", "127.0.0.1:0"}, "127.0.0.1", 0},
+        {{"--admin-address=[::1]:9100"}, "::1", 9100},
+        {{"--admin-address", "10.0.0.5:8089"}, "10.0.0.5", 8089},
+        {{"--admin-address", "none"}, std::nullopt, 0},
+        {{"--admin-address", "none", "--admin-address", "127.0.0.1:0"}, "127.0.0.1", 0},
+    };
+    for (const auto& c : cases) {
+        ranking::ParsedOptions parsed = ranking::parseServerOptions(c.arguments);
+        std::string shown = c.arguments.empty() ? "(defaults)" : c.arguments.back();
+        EXPECT_EQ(parsed.error, "") << shown;
+        ASSERT_EQ(parsed.options.admin.has_value(), c.host.has_value()) << shown;
+        if (!c.host) continue;
+        EXPECT_EQ(parsed.options.admin->host, *c.host) << shown;
+        EXPECT_EQ(parsed.options.admin->port, c.port) << shown;
+    }
+}
+
 TEST(ServerOptions, AValueGivenTwiceKeepsTheLast) {
     ranking::ParsedOptions parsed = ranking::parseServerOptions({"--port", "9000", "--port=9001", "--quiet", "--quiet"});
     EXPECT_EQ(parsed.error, "");
@@ -143,7 +174,7 @@ TEST(ServerOptions, HelpShowsEveryOptionWithItsRangeAndDefault) {
                               "--handler-threads N", "0 to 1024; default 64", "--max-connections N",
                               "--idle-timeout SECONDS", "--request-timeout SECONDS", "--maintenance ",
                               "--maintenance-message TEXT", "--maintenance-file FILE", "--web-root DIR",
-                              "--cors-origin ORIGIN", "--quiet", "--help", "listening on ADDR:PORT"}) {
+                              "--cors-origin ORIGIN", "--admin-address ADDR:PORT", "default 127.0.0.1:8089", "--quiet", "--help", "listening on ADDR:PORT"}) {
         EXPECT_NE(flat.find(shown), std::string::npos) << shown << " missing from:\n" << help;
     }
     std::size_t lineStart = 0;

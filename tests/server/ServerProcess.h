@@ -29,7 +29,8 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
     ~ServerProcess() { stop(SIGKILL); }
 
-    // Starts the server with these arguments (plus --port 0 and --address 127.0.0.1)
+    // Starts the server with these arguments (plus --port 0, --address 127.0.0.1 and an
+    // admin listener on a free loopback port, unless the arguments choose another)
     // and waits for its "listening on" line; false when it did not come up. Its stderr
     // goes to `logFile`, or stays ours when that is empty.
     bool start(std::vector<std::string> arguments, const std::string& logFile) {
@@ -45,7 +46,8 @@ public:
                                              0644);
         }
 
-        arguments.insert(arguments.begin(), {binary_, "--address", "127.0.0.1", "--port", "0"});
+        arguments.insert(arguments.begin(),
+                         {binary_, "--address", "127.0.0.1", "--port", "0", "--admin-address", "127.0.0.1:0"});
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
@@ -58,7 +60,7 @@ public:
             return false;
         }
         pid_ = pid;
-        port_ = readPort(output[0]);
+        readPorts(output[0]);
         ::close(output[0]);
         return port_ > 0;
     }
@@ -71,6 +73,7 @@ public:
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
         port_ = -1;
+        adminPort_ = -1;
     }
 
     // Sends a signal and leaves the child running (or stopping) on its own.
@@ -105,6 +108,8 @@ public:
     }
 
     int port() const { return port_; }
+    // The admin listener's port, -1 when it has none.
+    int adminPort() const { return adminPort_; }
     pid_t pid() const { return pid_; }
 
     httplib::Client client() const {
@@ -115,24 +120,32 @@ public:
     }
 
 private:
-    // Reads the child's first line, "listening on 127.0.0.1:PORT", within a bounded wait
-    // (30 s: a server loading a board of millions takes seconds).
-    static int readPort(int fd) {
-        std::string line;
-        for (int attempt = 0; attempt < 600 && line.find('\n') == std::string::npos; ++attempt) {
+    // Reads the child's first lines, "listening on 127.0.0.1:PORT" and, with an admin
+    // listener, "admin listener on 127.0.0.1:PORT" (written together), within a bounded
+    // wait (30 s: a server loading a board of millions takes seconds).
+    void readPorts(int fd) {
+        std::string text;
+        for (int attempt = 0; attempt < 600 && text.find('\n') == std::string::npos; ++attempt) {
             pollfd ready{fd, POLLIN, 0};
             if (::poll(&ready, 1, 50) <= 0) continue;
-            char buffer[128];
+            char buffer[256];
             ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got <= 0) return -1;  // the server exited before listening
-            line.append(buffer, static_cast<std::size_t>(got));
+            if (got <= 0) return;  // the server exited before listening
+            text.append(buffer, static_cast<std::size_t>(got));
         }
-        auto colon = line.rfind(':');
-        if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos) return -1;
-        return std::atoi(line.c_str() + colon + 1);
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::string line = text.substr(start, end - start);
+            auto colon = line.rfind(':');
+            if (colon == std::string::npos) continue;
+            int port = std::atoi(line.c_str() + colon + 1);
+            if (line.rfind("listening on ", 0) == 0) port_ = port;
+            if (line.rfind("admin listener on ", 0) == 0) adminPort_ = port;
+        }
     }
 
     std::string binary_;
     pid_t pid_ = -1;
     int port_ = -1;
+    int adminPort_ = -1;
 };

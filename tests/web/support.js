@@ -20,7 +20,8 @@ const design = { width: 640, height: 1136 };
 async function startServer(extraArgs = []) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quarvo-web-"));
   const child = spawn(serverBinary, ["--address", "127.0.0.1", "--port", "0", "--database",
-    path.join(dir, "ranking.sqlite"), "--web-root", siteDir, "--quiet", ...extraArgs],
+    path.join(dir, "ranking.sqlite"), "--web-root", siteDir, "--quiet", "--admin-address", "127.0.0.1:0",
+    ...extraArgs],
     { stdio: ["ignore", "pipe", "pipe"] });
   let errors = "";
   child.stderr.on("data", (chunk) => { errors += chunk; });
