@@ -41,6 +41,7 @@ public:
         options.port = 0;
         options.threads = kClients;
         options.database = (dir_ / "ranking.db").string();
+        options.switchOffRateLimits();
         std::string error;
         server_ = ranking::RankingServer::start(options, {}, error);  // no log: measure the server, not stderr
         if (!server_) return;

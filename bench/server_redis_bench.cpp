@@ -137,6 +137,7 @@ public:
             options.port = 0;
             options.threads = kClients;
             options.store = url;
+            options.switchOffRateLimits();
             auto server = ranking::RankingServer::start(options, {}, error_);
             if (!server) return;
             servers_.push_back(std::move(server));

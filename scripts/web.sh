@@ -31,5 +31,5 @@ mkdir -p "$data"
 port="${QUARVO_RANKING_PORT:-8088}"
 echo "web: open http://127.0.0.1:$port/ in a browser (Ctrl-C stops the server)"
 # The admin listener on a free loopback port: scripts/play.sh's server may run beside it.
-exec build-play/server/quarvo_server --address 127.0.0.1 --port "$port" --database "$data/ranking.sqlite" \
+exec build-play/server/quarvo_server --address 127.0.0.1 --port "$port" --database "$data/ranking.sqlite" --verified-scores \
   --web-root build-web/site --admin-address 127.0.0.1:0

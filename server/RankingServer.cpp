@@ -13,6 +13,7 @@
 #include "server/http/HttpsRedirect.h"
 #include "server/http/OpenFileLimit.h"
 #include "server/store/StoreFactory.h"
+#include "server/verify/ServerSecret.h"
 
 namespace ranking {
 
@@ -35,8 +36,16 @@ FrontSettings frontSettings(const ServerOptions& options) {
     settings.idleTimeout = std::chrono::seconds(options.idleTimeoutSeconds);
     settings.requestTimeout = std::chrono::seconds(options.requestTimeoutSeconds);
     settings.logFormat = options.logFormat;
+    if (options.verifiedScores) settings.maxBodyBytes = kMaxProofBodyBytes;
     return settings;
 }
+
+std::int64_t wallClockMs() {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+}
+
+void warn(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
 // With a store whose reads wait (a network round trip), every request runs off the
 // socket threads; with one that reads memory, only the writes do.
@@ -186,8 +195,8 @@ bool RankingServer::serveTls(const ServerOptions& options, std::string& error) {
     return true;
 }
 
-std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options, LogSink log, std::string& error) {
-    auto warn = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options, LogSink log, std::string& error,
+                                                    GameRules rules) {
     auto store = openRankingStore({options.database, options.store}, warn, error);
     if (!store) return nullptr;
     std::unique_ptr<StaticSite> site;
@@ -203,6 +212,9 @@ std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options
         server->service_.setSiteRouter(server->router_.get());
     }
     if (!options.tlsCertificate.empty() && !server->serveTls(options, error)) return nullptr;
+    server->front_->trustProxies(TrustedProxies(options.trustedProxies));
+    server->service_.setRateLimits(options.rateLimits());
+    if (options.verifiedScores && !server->startVerifiedScores(options, std::move(rules), error)) return nullptr;
     server->port_ = server->front_->bind(options.address, options.port);
     if (server->port_ < 0) {
         error = "cannot listen on " + options.address + ":" + std::to_string(options.port);
@@ -219,6 +231,21 @@ std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options
         }
     }
     return server;
+}
+
+bool RankingServer::startVerifiedScores(const ServerOptions& options, GameRules rules, std::string& error) {
+    std::string path = options.secretFile.empty() ? ServerSecret::defaultPathFor(options.database) : options.secretFile;
+    auto secret = ServerSecret::loadOrCreate(path, warn, error);
+    if (!secret) return false;
+    constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
+    tickets_ = std::make_unique<TicketSigner>(secret->bytes(), options.ticketLifetimeDays * kDayMs);
+    // Replays keep a core busy each: half the cores replay, the rest stay free for the
+    // sockets, the list and the commits.
+    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    proofs_ = std::make_unique<ScoreProofChecker>(*tickets_, std::move(rules), std::max(1, cores / 2));
+    verified_ = {tickets_.get(), proofs_.get(), wallClockMs, warn};
+    service_.setVerifiedScores(&verified_);
+    return true;
 }
 
 }  // namespace ranking

@@ -16,6 +16,9 @@
 #include "server/store/RankingStore.h"
 #include "server/site/SiteRouter.h"
 #include "server/site/StaticSite.h"
+#include "server/verify/GameRules.h"
+#include "server/verify/ScoreProof.h"
+#include "server/verify/Ticket.h"
 
 namespace ranking {
 
@@ -24,7 +27,10 @@ public:
     // Opens the store and binds the socket; nothing on failure, with the reason in
     // `error`. An empty sink logs no requests (warnings about the store still go to
     // standard error).
-    static std::unique_ptr<RankingServer> start(const ServerOptions& options, LogSink log, std::string& error);
+    // With verified scores, proofs are read and replayed by `rules` (the server program
+    // gives theGamesRules(); without a replayer every proof is refused).
+    static std::unique_ptr<RankingServer> start(const ServerOptions& options, LogSink log, std::string& error,
+                                                GameRules rules = {});
 
     // The port actually bound (useful with port 0).
     int port() const { return port_; }
@@ -55,10 +61,15 @@ public:
 private:
     bool serveTls(const ServerOptions& options, std::string& error);
     bool redirectToHttps(const ServerOptions& options, const LogSink& log, std::string& error);
+    // The ticket secret and the proof checks; false with the reason in `error`.
+    bool startVerifiedScores(const ServerOptions& options, GameRules rules, std::string& error);
 
     ReloadHooks reloadHooks_;
     std::unique_ptr<RankingStore> store_;
     std::unique_ptr<TlsCertificate> tls_;  // when serving HTTPS
+    std::unique_ptr<TicketSigner> tickets_;        // with verified scores
+    std::unique_ptr<ScoreProofChecker> proofs_;    // with verified scores
+    VerifiedScores verified_;
     std::unique_ptr<StaticSite> site_;    // the web page, when there is a web root
     std::unique_ptr<SiteRouter> router_;  // the page and CORS, when either is asked for
     RankingService service_;

@@ -6,6 +6,7 @@
 #include "server/FormBody.h"
 #include "server/Score.h"
 #include "server/site/SiteRouter.h"
+#include "server/verify/NameKey.h"
 
 namespace ranking {
 
@@ -13,13 +14,24 @@ namespace {
 
 constexpr const char* kMaintenanceLine = "SeverChecking";
 
-enum class Exchange { NameCheck, InsertRanking, LoadRanking };
+enum class Exchange { NameCheck, InsertRanking, LoadRanking, NewGame };
 
 std::optional<Exchange> exchangeAt(const std::string& path) {
     if (path == kNameCheckPath) return Exchange::NameCheck;
     if (path == kInsertRankingPath) return Exchange::InsertRanking;
     if (path == kLoadRankingPath) return Exchange::LoadRanking;
+    if (path == kNewGamePath) return Exchange::NewGame;
     return std::nullopt;
+}
+
+LimitedKind limitedKindOf(Exchange exchange) {
+    switch (exchange) {
+        case Exchange::NameCheck: return LimitedKind::Registration;
+        case Exchange::InsertRanking: return LimitedKind::Upload;
+        case Exchange::NewGame: return LimitedKind::NewGame;
+        case Exchange::LoadRanking: break;
+    }
+    return LimitedKind::List;
 }
 
 // What a refused request of each exchange reads, so the game reacts sensibly: a name
@@ -27,7 +39,8 @@ std::optional<Exchange> exchangeAt(const std::string& path) {
 std::string refusalBody(Exchange exchange) {
     switch (exchange) {
         case Exchange::NameCheck: return "fail";
-        case Exchange::InsertRanking: return "refused";
+        case Exchange::InsertRanking:
+        case Exchange::NewGame: return "refused";
         case Exchange::LoadRanking: break;
     }
     return "0";
@@ -35,10 +48,16 @@ std::string refusalBody(Exchange exchange) {
 
 Reply maintenanceReply(const std::string& message) { return {200, std::string(kMaintenanceLine) + "\n" + message}; }
 
+Reply tooManyRequests(int seconds) {
+    std::string wait = std::to_string(seconds);
+    return {429, "Too many requests. Please try again in " + wait + (seconds == 1 ? " second." : " seconds."),
+            "text/plain; charset=utf-8", {{"Retry-After", wait}}};
+}
+
 }  // namespace
 
 bool RankingService::mayWaitForStore(const Request& request) {
-    return !(request.method == "POST" && request.path == kLoadRankingPath);
+    return !(request.method == "POST" && (request.path == kLoadRankingPath || request.path == kNewGamePath));
 }
 
 std::string refusalBodyFor(const std::string& path) {
@@ -50,16 +69,21 @@ bool isScriptPath(const std::string& path) { return exchangeAt(path).has_value()
 
 namespace {
 
-// The two fields of a form; nothing when it holds another field (the game sends
-// nothing else). A score that is not a possible one is left out: only the upload
-// stores a score, so only the upload refuses a request without one.
-std::optional<RequestFields> readFields(const FormFields& form) {
+// The fields of a form; nothing when it holds another field (the game sends nothing
+// else, and a proof and a key only to a server that deals its games). A score that is
+// not a possible one is left out: only the upload stores a score, so only the upload
+// refuses a request without one.
+std::optional<RequestFields> readFields(const FormFields& form, bool verified) {
     RequestFields fields;
     for (const auto& [key, value] : form) {
         if (key == "UserName") {
             fields.name = value;
         } else if (key == "UserScore") {
             fields.score = parseScore(value);
+        } else if (verified && key == "Proof") {
+            fields.proof = value;
+        } else if (verified && key == "UserKey") {
+            fields.userKey = value;
         } else {
             return std::nullopt;
         }
@@ -70,7 +94,7 @@ std::optional<RequestFields> readFields(const FormFields& form) {
 }  // namespace
 
 RankingService::RankingService(RankingStore& store, MaintenanceSettings maintenance)
-    : store_(store), maintenance_(std::move(maintenance)) {}
+    : store_(store), maintenance_(std::move(maintenance)), floodGate_(store, RateLimits::off()) {}
 
 Reply RankingService::handleRequest(const Request& request) const {
     if (router_) return router_->route(request, [this](const Request& script) { return handleScript(script); });
@@ -79,7 +103,8 @@ Reply RankingService::handleRequest(const Request& request) const {
 
 Reply RankingService::handleScript(const Request& request) const {
     std::optional<Exchange> exchange = exchangeAt(request.path);
-    if (!exchange) return {404, "not found"};
+    // Without verified scores there is no new-game script, so the game plays its own deals.
+    if (!exchange || (*exchange == Exchange::NewGame && !verified_)) return {404, "not found"};
     if (request.method != "POST") {
         return {405, "method not allowed", "text/plain; charset=utf-8", {{"Allow", "POST"}}};
     }
@@ -88,15 +113,19 @@ Reply RankingService::handleScript(const Request& request) const {
     // holds, the reply is a 200 whose body the game reads ("fail", "refused", "0"), so a
     // client that takes non-2xx as a failure still shows the protocol's own answer.
     std::string refusal = refusalBody(*exchange);
-    if (request.body.size() > kMaxBodyBytes) return {413, refusal};
+    if (request.body.size() > maxBodyBytes()) return {413, refusal};
+    if (auto wait = floodGate_.secondsToWait(limitedKindOf(*exchange), request.clientAddress)) {
+        return tooManyRequests(*wait);
+    }
     std::optional<FormFields> form = parseFormBody(request.body);
-    std::optional<RequestFields> fields = form ? readFields(*form) : std::nullopt;
+    std::optional<RequestFields> fields = form ? readFields(*form, verified_ != nullptr) : std::nullopt;
     if (!fields) return {200, refusal};
 
     switch (*exchange) {
         case Exchange::NameCheck: return nameCheck(*fields, request.clientAddress);
         case Exchange::InsertRanking: return insertRanking(*fields);
         case Exchange::LoadRanking: return loadRanking(*fields);
+        case Exchange::NewGame: return newGame();
     }
     return {500, refusal};
 }
@@ -105,9 +134,15 @@ Reply RankingService::nameCheck(const RequestFields& fields, const std::string& 
     // The score field plays no part: a new name starts at 0, so a damaged best score
     // in the game's save cannot keep a free name from being registered.
     if (!fields.name || !isValidPlayerName(*fields.name)) return {200, "fail"};
+    std::string keyHash;
+    if (fields.userKey) {
+        std::optional<std::string> hash = nameKeyHash(*fields.userKey);
+        if (!hash) return {200, "fail"};
+        keyHash = *hash;
+    }
     if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
     if (refusesName_ && refusesName_(*fields.name)) return {200, "fail"};
-    switch (store_.registerName(*fields.name)) {
+    switch (store_.registerName(*fields.name, keyHash)) {
         case RegisterResult::Registered:
             if (registered_) registered_(*fields.name, address);
             return {200, "success"};
@@ -120,6 +155,7 @@ Reply RankingService::nameCheck(const RequestFields& fields, const std::string& 
 Reply RankingService::insertRanking(const RequestFields& fields) const {
     if (!fields.name || !isValidPlayerName(*fields.name) || !fields.score) return {200, "refused"};
     if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
+    if (verified_) return insertProvenScore(fields);
     switch (store_.submitScore(*fields.name, *fields.score)) {
         case SubmitResult::Raised:
         case SubmitResult::Kept: return {200, "ok"};
@@ -127,6 +163,46 @@ Reply RankingService::insertRanking(const RequestFields& fields) const {
         case SubmitResult::StoreError: break;
     }
     return {500, "error"};
+}
+
+// The proof is checked before the store is asked anything; the store then takes the
+// ticket, the key and the score in one write.
+Reply RankingService::insertProvenScore(const RequestFields& fields) const {
+    const std::string& name = *fields.name;
+    if (!fields.proof) return refuseUpload(name, "no proof came with the score");
+    ProvenScore proven;
+    if (fields.userKey) {
+        std::optional<std::string> hash = nameKeyHash(*fields.userKey);
+        if (!hash) return refuseUpload(name, "the name key is not 32 hex digits");
+        proven.keyHash = *hash;
+    }
+    ProofVerdict verdict = verified_->proofs->check(*fields.proof, *fields.score, verified_->clockMs());
+    if (!verdict.proven) return refuseUpload(name, verdict.refusal);
+    proven.name = name;
+    proven.score = *fields.score;
+    proven.ticketId = verdict.ticketId;
+    proven.ticketExpiresAtMs = verdict.ticketExpiresAtMs;
+    switch (store_.submitProvenScore(proven)) {
+        case ProvenResult::Raised:
+        case ProvenResult::Kept: return {200, "ok"};
+        case ProvenResult::UnknownName: return {200, "unknown name"};
+        case ProvenResult::WrongKey: return refuseUpload(name, "the name belongs to another key");
+        case ProvenResult::TicketUsed: return refuseUpload(name, "the ticket was used before");
+        case ProvenResult::StoreError: break;
+    }
+    return {500, "error"};
+}
+
+Reply RankingService::refuseUpload(const std::string& name, const std::string& why) const {
+    if (verified_->log) verified_->log("upload refused for " + name + ": " + why);
+    return {200, "refused"};
+}
+
+// Nothing is stored: the ticket itself carries the seed, the time and the id.
+Reply RankingService::newGame() const {
+    auto issued = verified_->tickets->issue(verified_->clockMs());
+    if (!issued) return {500, "refused"};
+    return {200, newGameReply(*issued)};
 }
 
 Reply RankingService::loadRanking(const RequestFields& fields) const {

@@ -7,10 +7,17 @@
 //   list         -> up to 20 lines "name score\n", then the player's own rank (0 when
 //                   the name is unknown or not a name), with no newline after it
 // In maintenance the name check and the upload answer "SeverChecking\n<message>".
+//
+// With verified scores (setVerifiedScores) a fourth script deals a game:
+//   new game     -> "<seed> <ticket>", the board seed and the server's signed ticket
+// and an upload counts only with a proof of its game (the form field Proof: the ticket
+// and the game's action log), replayed by the game's own rules to exactly that score;
+// a name may carry a key (UserKey), and once it has one only uploads with it count.
 // A POST to one of the scripts is answered with 200 whatever its form holds: a form
 // that fails a check changes nothing and reads "fail", "refused" or the rank "0". Only
 // an unknown path (404), another method (405), a body over the limit (413) and a
-// store failure (500) get another status.
+// store failure (500) get another status, and a client beyond its flood limit (429,
+// with Retry-After).
 #pragma once
 
 #include <cstddef>
@@ -23,25 +30,42 @@
 
 #include "ranking/ScriptPaths.h"
 #include "server/admin/Maintenance.h"
+#include "server/limits/FloodGate.h"
+#include "server/limits/RateLimits.h"
 #include "server/http/HttpLimits.h"
 #include "server/http/HttpMessage.h"
 #include "server/store/RankingStore.h"
+#include "server/verify/ScoreProof.h"
+#include "server/verify/Ticket.h"
 
 namespace ranking {
 
 inline constexpr int kListLength = 20;              // rows on the game's ranking board
+// A body with a proof: 64 KiB of proof in base64url is 87,382 characters, beside the
+// name, the score and the key.
+inline constexpr std::size_t kMaxProofBodyBytes = 90 * 1024;
 
-// The two form fields of a request, as far as they were sent and well-formed.
+// The form fields of a request, as far as they were sent and well-formed.
 struct RequestFields {
     std::optional<std::string> name;    // sent (any text)
     std::optional<std::int64_t> score;  // sent and a possible score
+    std::optional<std::string> proof;   // with verified scores only
+    std::optional<std::string> userKey; // with verified scores only
+};
+
+// What a server with verified scores checks uploads with.
+struct VerifiedScores {
+    const TicketSigner* tickets = nullptr;
+    const ScoreProofChecker* proofs = nullptr;
+    std::function<std::int64_t()> clockMs;                // the wall clock, in ms since the epoch
+    std::function<void(const std::string& line)> log;     // why an upload was refused
 };
 
 // The body of a refused request on this path (also for refusals the HTTP layer makes
 // itself, such as a body over the limit).
 std::string refusalBodyFor(const std::string& path);
 
-// True for the path of one of the three scripts.
+// True for the path of one of the scripts (the new-game script included).
 bool isScriptPath(const std::string& path);
 
 class SiteRouter;
@@ -57,6 +81,11 @@ public:
     // Puts the web page's files and CORS in front of the scripts (SiteRouter.h); set
     // before serving, the router must outlive the service. Null: the scripts alone.
     void setSiteRouter(const SiteRouter* router) { router_ = router; }
+    // Switches on verified scores; set before serving, `verified` must outlive the
+    // service. Null (the default): the three scripts alone, scores believed as sent.
+    void setVerifiedScores(const VerifiedScores* verified) { verified_ = verified; }
+    // The flood limits per client (off by default); set before serving.
+    void setRateLimits(const RateLimits& limits) { floodGate_ = FloodGate(store_, limits); }
 
     // Asked before a name is registered: true refuses it (the blocklist, the desk's
     // bans; the game reads "fail", as for a taken name). Told of each registration with
@@ -68,9 +97,12 @@ public:
         registered_ = std::move(registered);
     }
 
-    // False only for the list, which a store that reads from memory answers at once;
-    // everything else may wait long (a write for its sync, a page file for the disk),
-    // and the HTTP front runs it off its socket threads.
+    // The largest body a script takes: a proof makes it larger.
+    std::size_t maxBodyBytes() const { return verified_ ? kMaxProofBodyBytes : kMaxBodyBytes; }
+
+    // False only for the list and the new game, which a store that reads from memory
+    // answers at once; everything else may wait long (a write for its sync, a replay,
+    // a page file for the disk), and the HTTP front runs it off its socket threads.
     static bool mayWaitForStore(const Request& request);
 
 private:
@@ -78,13 +110,18 @@ private:
 
     Reply nameCheck(const RequestFields& fields, const std::string& address) const;
     Reply insertRanking(const RequestFields& fields) const;
+    Reply insertProvenScore(const RequestFields& fields) const;
+    Reply refuseUpload(const std::string& name, const std::string& why) const;
     Reply loadRanking(const RequestFields& fields) const;
+    Reply newGame() const;
 
     RankingStore& store_;
     MaintenanceSettings maintenance_;
     const SiteRouter* router_ = nullptr;
     NameTest refusesName_;
     RegistrationNote registered_;
+    const VerifiedScores* verified_ = nullptr;
+    FloodGate floodGate_;
 };
 
 }  // namespace ranking

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "server/OptionsHelp.h"
+#include "server/http/ClientAddress.h"
 #include "server/site/SiteRouter.h"
 
 namespace ranking {
@@ -18,6 +19,8 @@ constexpr int kMaxThreads = 256;
 constexpr int kMaxHandlerThreads = 1024;
 constexpr int kMaxConnections = 1'000'000;
 constexpr int kMaxTimeoutSeconds = 3600;
+constexpr int kMaxTicketDays = 3650;
+constexpr int kMaxPerMinute = 1'000'000;
 
 bool isWholeNumberWithin(const std::string& text, int low, int high) {
     int value = 0;
@@ -46,6 +49,56 @@ CLI::Validator adminAddress() {
 
 CLI::Validator notEmpty(const std::string& what) {
     return CLI::Validator([what](std::string& text) { return text.empty() ? "needs " + what : std::string(); }, "");
+}
+
+CLI::Validator ipAddress() {
+    return CLI::Validator(
+        [](std::string& text) {
+            return parseAddress(text) ? std::string() : "needs an IP address such as 10.0.0.2";
+        },
+        "");
+}
+
+// The flood limits: requests of one kind a minute from one client address.
+void declareRateLimits(CLI::App& app, ServerOptions& options) {
+    const struct {
+        const char* name;
+        int ServerOptions::*field;
+        const char* what;
+    } limits[] = {
+        {"--registration-limit", &ServerOptions::registrationsPerMinute,
+         "name checks a minute from one client address (an IPv6 /64); beyond it: 429 with Retry-After; 0: no limit"},
+        {"--upload-limit", &ServerOptions::uploadsPerMinute, "uploads a minute from one client; 0: no limit"},
+        {"--new-game-limit", &ServerOptions::newGamesPerMinute, "new games a minute from one client; 0: no limit"},
+        {"--list-limit", &ServerOptions::listsPerMinute, "lists a minute from one client; 0: no limit"},
+    };
+    for (const auto& limit : limits) {
+        app.add_option(limit.name, options.*limit.field, limit.what)
+            ->type_name("N")
+            ->check(wholeNumber(0, kMaxPerMinute, "a number a minute"));
+    }
+}
+
+void declareVerifiedScores(CLI::App& app, ServerOptions& options) {
+    app.add_flag("--verified-scores", options.verifiedScores,
+                 "deal every game with a signed ticket (/Ranking/Quarvo_newGame.php) and take a score only with "
+                 "the proof of its game, replayed here")
+        ->disable_flag_override();
+    app.add_option("--secret-file", options.secretFile,
+                   "the secret tickets are signed with, made at the first start; servers on one Redis share one")
+        ->type_name("FILE")
+        ->check(notEmpty("a file"))
+        ->default_str("the database file's name with .secret");
+    app.add_option("--ticket-lifetime-days", options.ticketLifetimeDays, "how long a dealt game can prove its score")
+        ->type_name("N")
+        ->check(wholeNumber(1, kMaxTicketDays, "a number of days"));
+    app.add_option("--trusted-proxy", options.trustedProxies,
+                   "a reverse proxy whose X-Forwarded-For names the client; may be given more than once")
+        ->type_name("ADDR")
+        ->allow_extra_args(false)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->check(ipAddress())
+        ->default_str("none");
 }
 
 CLI::Validator corsOrigin() {
@@ -165,6 +218,8 @@ void declareOptions(CLI::App& app, ServerOptions& options) {
         ->type_name("FILE")
         ->check(notEmpty("a file"))
         ->default_str("none");
+    declareVerifiedScores(app, options);
+    declareRateLimits(app, options);
     app.add_flag("--quiet", [&options](std::int64_t) { options.logRequests = false; }, "no log line per request")
         ->disable_flag_override();
     // Anything else is refused by name below, rather than in the library's words.

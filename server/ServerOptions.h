@@ -7,6 +7,7 @@
 
 #include "server/admin/Maintenance.h"
 #include "server/http/RequestLog.h"
+#include "server/limits/RateLimits.h"
 
 namespace ranking {
 
@@ -45,6 +46,23 @@ struct ServerOptions {
     // The operator's listener (health, metrics, moderation); nothing: none ("none").
     std::optional<HostPort> admin = parseHostPort(kDefaultAdminAddress);
     std::string nameBlocklist;  // patterns refused at registration (NamePatterns.h); empty: none
+
+    // Verified scores: deals handed out with signed tickets, uploads only with a proof.
+    bool verifiedScores = false;
+    std::string secretFile;                // the ticket secret; empty: beside the database
+    int ticketLifetimeDays = 30;           // how long a dealt game can still prove its score
+    std::vector<std::string> trustedProxies;  // may name the client in X-Forwarded-For
+    // Requests a minute per client address; 0: no limit.
+    int registrationsPerMinute = RateLimits{}.registrationsPerMinute;
+    int uploadsPerMinute = RateLimits{}.uploadsPerMinute;
+    int newGamesPerMinute = RateLimits{}.newGamesPerMinute;
+    int listsPerMinute = RateLimits{}.listsPerMinute;
+
+    RateLimits rateLimits() const {
+        return {registrationsPerMinute, uploadsPerMinute, newGamesPerMinute, listsPerMinute};
+    }
+    // For load programs, which send from one address what a crowd would.
+    void switchOffRateLimits() { registrationsPerMinute = uploadsPerMinute = newGamesPerMinute = listsPerMinute = 0; }
 };
 
 struct ParsedOptions {

@@ -10,6 +10,7 @@
 #include "server/AdminCommand.h"
 #include "server/LogFile.h"
 #include "server/RankingServer.h"
+#include "server/verify/GameRules.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
     }
     ranking::LogSink log;
     if (parsed.options.logRequests) log = [&logFile](const std::string& line) { logFile->write(line); };
-    auto server = ranking::RankingServer::start(parsed.options, log, error);
+    auto server = ranking::RankingServer::start(parsed.options, log, error, ranking::theGamesRules());
     if (!server) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

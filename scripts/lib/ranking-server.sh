@@ -1,7 +1,8 @@
 # Starts the local ranking server for scripts/play.sh; sourced, not run.
 #
 # start_ranking_server SERVER_BINARY DATA_DIR WANTED_PORT
-#   starts the server on 127.0.0.1 with its database and log in DATA_DIR. When another
+#   starts the server on 127.0.0.1 with verified scores, its database, ticket secret
+#   and log in DATA_DIR. When another
 #   program already holds WANTED_PORT it says so and lets the server take a free port.
 #   The admin listener takes a free loopback port (another server, e.g. scripts/web.sh's,
 #   may hold the usual one). Waits until the server listens; then sets
@@ -18,7 +19,7 @@ start_ranking_server() {
     echo "play.sh: port $wanted on 127.0.0.1 is taken by another program; the ranking server takes a free port instead" >&2
     port=0
   fi
-  "$binary" --address 127.0.0.1 --port "$port" --database "$data/ranking.sqlite" \
+  "$binary" --address 127.0.0.1 --port "$port" --database "$data/ranking.sqlite" --verified-scores \
     --admin-address 127.0.0.1:0 >"$log" 2>&1 &
   RANKING_SERVER_PID=$!
   # The server writes "listening on ADDR:PORT" once it accepts connections.

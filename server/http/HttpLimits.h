@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "server/http/RequestLog.h"
+#include "server/http/ClientAddress.h"
 
 namespace ranking {
 
@@ -23,6 +24,8 @@ struct FrontSettings {
     // From a request's first byte to its last, and for writing its reply.
     std::chrono::milliseconds requestTimeout{10000};
     LogFormat logFormat = LogFormat::Text;
+    // The largest body taken (a proven score's body is larger than the game's others).
+    std::size_t maxBodyBytes = kMaxBodyBytes;
 };
 
 }  // namespace ranking

@@ -25,9 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Room for a whole head and body; what a client sends ahead of its next request waits
-// in the kernel until there is room.
-constexpr std::size_t kMaxBufferBytes = kMaxHeaderBytes + kMaxBodyBytes;
 // After a refusal the client may still be sending: what is left is read and dropped for
 // a moment, so the refusal is not lost to a reset, but never much of it.
 constexpr std::size_t kDrainChunkBytes = 1024;
@@ -89,7 +86,9 @@ HttpSession<Stream>::HttpSession(Stream stream, FrontShared& shared, std::shared
       stream_(std::move(stream)),
       deadline_(socket().get_executor()),
       shared_(shared),
-      buffer_(kMaxBufferBytes) {
+      // Room for a whole head and body; what a client sends ahead of its next request
+      // waits in the kernel until there is room.
+      buffer_(kMaxHeaderBytes + shared.settings.maxBodyBytes) {
     ++shared_.openConnections;
 }
 
@@ -167,7 +166,7 @@ void HttpSession<Stream>::readHeader() {
     armDeadline(shared_.settings.requestTimeout);
     parser_ = std::make_unique<Parser>();
     parser_->header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
-    parser_->body_limit(kMaxBodyBytes);
+    parser_->body_limit(shared_.settings.maxBodyBytes);
     http::async_read_header(stream_, buffer_, *parser_, [self = this->shared_from_this()](error_code error, std::size_t bytes) {
         self->onHeader(error, bytes);
     });

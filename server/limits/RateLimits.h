@@ -11,6 +11,8 @@ struct RateLimits {
     int uploadsPerMinute = 60;
     int newGamesPerMinute = 120;
     int listsPerMinute = 120;
+
+    static RateLimits off() { return {0, 0, 0, 0}; }
 };
 
 }  // namespace ranking

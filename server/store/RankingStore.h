@@ -23,21 +23,46 @@ enum class RegisterResult { Registered, NameTaken, StoreError };
 enum class SubmitResult { Raised, Kept, UnknownName, StoreError };
 enum class ModerationResult { Done, UnknownName, NameTaken, StoreError };
 
+// A score whose game the server replayed. It is kept only together with the ticket it
+// used (an id is never used twice, whoever brings it) and under the name's key, all in
+// one write, so no crash can leave a ticket used without its score or the other way
+// round.
+struct ProvenScore {
+    std::string name;
+    std::int64_t score = 0;
+    std::string keyHash;                 // the hash of the sent name key; empty: none sent
+    std::string ticketId;
+    std::int64_t ticketExpiresAtMs = 0;  // the used id may be forgotten after this
+};
+enum class ProvenResult { Raised, Kept, UnknownName, WrongKey, TicketUsed, StoreError };
+
 class RankingStore {
 public:
     virtual ~RankingStore() = default;
 
-    // Claims a free name for a new player, with a best score of 0.
-    virtual RegisterResult registerName(const std::string& name) = 0;
+    // Claims a free name for a new player, with a best score of 0, and keeps the hash
+    // of its name key when one came. A name already registered with that same key hash
+    // counts as registered again (the same player asking twice).
+    virtual RegisterResult registerName(const std::string& name, const std::string& keyHash) = 0;
+    RegisterResult registerName(const std::string& name) { return registerName(name, {}); }
     // Keeps the higher of the stored best and `score`; a raise records when it happened.
     virtual SubmitResult submitScore(const std::string& name, std::int64_t score) = 0;
+    // As submitScore, for a proven score: nothing changes when the name is unknown, holds
+    // another key (or one and none was sent), or the ticket was used before. A name that
+    // has no key yet takes the one sent.
+    virtual ProvenResult submitProvenScore(const ProvenScore& proven) = 0;
     // The first `limit` players in ranking order; nothing when the store failed.
     virtual std::optional<std::vector<RankedPlayer>> topScores(int limit) = 0;
     // The 1-based place of the name in ranking order, 0 for a name nobody holds;
     // nothing when the store failed.
     virtual std::optional<int> rankOf(const std::string& name) = 0;
 
-    // True when topScores and rankOf never wait (they read memory, not a disk or a
+    // Takes one request from the flood-limit bucket `bucket` (kind and client), which
+    // holds `perMinute` and refills that many a minute: 0 when the request may go
+    // ahead, else the milliseconds until it may; nothing when the store failed.
+    virtual std::optional<std::int64_t> takeRequestToken(const std::string& bucket, int perMinute) = 0;
+
+    // True when topScores, rankOf and takeRequestToken never wait (they read memory, not a disk or a
     // network): the HTTP front then answers the list on its socket threads.
     virtual bool readsFromMemory() const { return false; }
 

@@ -3,6 +3,7 @@
 #include <hiredis/hiredis.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,24 +13,93 @@ namespace {
 
 const std::vector<std::string> kKeys = {"{quarvo}:players", "{quarvo}:board", "{quarvo}:reach"};
 
-// KEYS: players, board, reach. ARGV: name, claim token, again. 1: registered (also when
-// this very claim registered it on an earlier try), 0: the name is taken.
+// The key of a used ticket and of a flood-limit bucket: in the board's slot too.
+std::string ticketKey(const std::string& id) { return "{quarvo}:ticket:" + id; }
+std::string bucketKey(const std::string& bucket) { return "{quarvo}:limit:" + bucket; }
+
+// A name's key hash is the players hash's field ":key:NAME" (no name holds a colon):
+// in a key that always exists, so a registration works while the slot moves.
+//
+// KEYS: players, board, reach. ARGV: name, claim token, key hash (may be empty), again. 1: registered (also when this very claim registered it on an earlier try, or
+// when the name already holds this key hash), 0: the name is taken.
 //
 // `again` is "1" when the call is a retry: then even an outcome that changes nothing
 // writes its entry once more, so that the WAIT after it covers the earlier try's write
 // (WAIT waits for the connection's own last write, and a retry may be on another one).
+// The same player registering again rewrites its key for the same reason.
 constexpr const char* kRegisterScript = R"lua(
 local entry = redis.call('HGET', KEYS[1], ARGV[1])
 if entry then
-  if string.sub(entry, 1, 16) ~= ARGV[2] then return 0 end
-  if ARGV[3] == '1' then redis.call('HSET', KEYS[1], ARGV[1], entry) end
+  if string.sub(entry, 1, 16) ~= ARGV[2] then
+    if ARGV[3] ~= '' and redis.call('HGET', KEYS[1], ':key:' .. ARGV[1]) == ARGV[3] then
+      redis.call('HSET', KEYS[1], ':key:' .. ARGV[1], ARGV[3])
+      return 1
+    end
+    return 0
+  end
+  if ARGV[4] == '1' then redis.call('HSET', KEYS[1], ARGV[1], entry) end
   return 1
 end
 local reach = redis.call('INCR', KEYS[3])
 local member = string.format('%015d', 999999999999999 - reach) .. ARGV[1]
 redis.call('HSET', KEYS[1], ARGV[1], ARGV[2] .. member)
 redis.call('ZADD', KEYS[2], 0, member)
+if ARGV[3] ~= '' then
+  redis.call('HSET', KEYS[1], ':key:' .. ARGV[1], ARGV[3])
+else
+  redis.call('HDEL', KEYS[1], ':key:' .. ARGV[1])
+end
 return 1
+)lua";
+
+// KEYS: players, board, reach, the used ticket. ARGV: name, score, key hash (may
+// be empty), claim token, milliseconds the ticket id is kept, again.
+// 1: raised, 0: kept, -1: unknown name, -2: another key, -3: the ticket was used.
+// The used ticket remembers the claim token and the outcome, so a retry of this very
+// upload (its reply lost) gets its own outcome instead of "used".
+constexpr const char* kProvenScript = R"lua(
+local entry = redis.call('HGET', KEYS[1], ARGV[1])
+if not entry then return -1 end
+local used = redis.call('GET', KEYS[4])
+if used then
+  if string.sub(used, 1, 16) ~= ARGV[4] then return -3 end
+  if ARGV[6] == '1' then redis.call('SET', KEYS[4], used, 'PX', ARGV[5]) end
+  return tonumber(string.sub(used, 17, 17))
+end
+local stored = redis.call('HGET', KEYS[1], ':key:' .. ARGV[1])
+if stored and stored ~= ARGV[3] then return -2 end
+if (not stored) and ARGV[3] ~= '' then redis.call('HSET', KEYS[1], ':key:' .. ARGV[1], ARGV[3]) end
+local member = string.sub(entry, 17)
+local score = tonumber(ARGV[2])
+local outcome = 0
+if score > tonumber(redis.call('ZSCORE', KEYS[2], member)) then
+  local reach = redis.call('INCR', KEYS[3])
+  local raised = string.format('%015d', 999999999999999 - reach) .. ARGV[1]
+  redis.call('ZREM', KEYS[2], member)
+  redis.call('ZADD', KEYS[2], score, raised)
+  redis.call('HSET', KEYS[1], ARGV[1], string.sub(entry, 1, 16) .. raised)
+  outcome = 1
+end
+redis.call('SET', KEYS[4], ARGV[4] .. outcome .. ARGV[1], 'PX', ARGV[5])
+return outcome
+)lua";
+
+// KEYS: the bucket. ARGV: requests a minute. 0: go ahead, else milliseconds to wait.
+// The time is Redis's own, so every ranking server on it counts with one clock.
+constexpr const char* kBucketScript = R"lua(
+local now = redis.call('TIME')
+local ms = tonumber(now[1]) * 1000 + math.floor(tonumber(now[2]) / 1000)
+local capacity = tonumber(ARGV[1])
+local perMs = capacity / 60000
+local saved = redis.call('HMGET', KEYS[1], 't', 's')
+local tokens = tonumber(saved[1]) or capacity
+local stamp = tonumber(saved[2]) or ms
+if ms > stamp then tokens = math.min(capacity, tokens + (ms - stamp) * perMs) else ms = stamp end
+if tokens < 1 then return math.max(1, math.ceil((1 - tokens) / perMs)) end
+tokens = tokens - 1
+redis.call('HSET', KEYS[1], 't', tostring(tokens), 's', tostring(ms))
+redis.call('PEXPIRE', KEYS[1], math.ceil((capacity - tokens) / perMs) + 1000)
+return 0
 )lua";
 
 // ARGV: name, score, again. 1: raised, 0: kept (not higher than the best), -1: unknown name.
@@ -94,10 +164,10 @@ return 1
 
 constexpr std::size_t kReachDigits = 15;  // width of the inverted reach order in a member
 
-std::vector<std::string> scriptCall(const char* verb, const std::string& script,
+std::vector<std::string> scriptCall(const char* verb, const std::string& script, const std::vector<std::string>& keys,
                                     const std::vector<std::string>& arguments) {
-    std::vector<std::string> command = {verb, script, std::to_string(kKeys.size())};
-    command.insert(command.end(), kKeys.begin(), kKeys.end());
+    std::vector<std::string> command = {verb, script, std::to_string(keys.size())};
+    command.insert(command.end(), keys.begin(), keys.end());
     command.insert(command.end(), arguments.begin(), arguments.end());
     return command;
 }
@@ -141,6 +211,8 @@ RedisRankingStore::RedisRankingStore(const RedisAddress& address, StoreLog log, 
       best_{kBestScript, {}},
       remove_{kRemoveScript, {}},
       rename_{kRenameScript, {}},
+      proven_{kProvenScript, {}},
+      bucket_{kBucketScript, {}},
       tokens_(std::random_device{}()) {}
 
 std::unique_ptr<RedisRankingStore> RedisRankingStore::open(const RedisAddress& address, StoreLog log,
@@ -154,7 +226,7 @@ std::unique_ptr<RedisRankingStore> RedisRankingStore::open(const RedisAddress& a
 }
 
 bool RedisRankingStore::loadScripts(std::string& error) {
-    for (Script* script : {&register_, &submit_, &rank_, &best_, &remove_, &rename_}) {
+    for (Script* script : {&register_, &submit_, &rank_, &best_, &remove_, &rename_, &proven_, &bucket_}) {
         RedisResult loaded = router_.run([&](RedisConnection& connection, bool asking) {
             return send(connection, asking, {"SCRIPT", "LOAD", script->source});
         });
@@ -205,15 +277,20 @@ std::string RedisRankingStore::claimToken() {
 
 RedisResult RedisRankingStore::runScript(const Script& script, const std::vector<std::string>& arguments,
                                          bool write) {
+    return runScript(script, kKeys, arguments, write);
+}
+
+RedisResult RedisRankingStore::runScript(const Script& script, const std::vector<std::string>& keys,
+                                         const std::vector<std::string>& arguments, bool write) {
     const bool waitForReplicas = write && address_.replicas > 0;
     int attempts = 0;
     return router_.run([&](RedisConnection& connection, bool asking) {
         std::vector<std::string> sent = arguments;
         if (write) sent.push_back(++attempts > 1 ? "1" : "0");
-        RedisResult result = send(connection, asking, scriptCall("EVALSHA", script.sha, sent));
+        RedisResult result = send(connection, asking, scriptCall("EVALSHA", script.sha, keys, sent));
         if (result.isError() && result.text().rfind("NOSCRIPT", 0) == 0) {
             // A server that never saw the script (a new master after a failover, a restart).
-            result = send(connection, asking, scriptCall("EVAL", script.source, sent));
+            result = send(connection, asking, scriptCall("EVAL", script.source, keys, sent));
         }
         if (!waitForReplicas || !result.reply || result.isError()) return result;
         RedisResult waited =
@@ -228,8 +305,8 @@ RedisResult RedisRankingStore::runScript(const Script& script, const std::vector
     });
 }
 
-RegisterResult RedisRankingStore::registerName(const std::string& name) {
-    RedisResult result = runScript(register_, {name, claimToken()}, true);
+RegisterResult RedisRankingStore::registerName(const std::string& name, const std::string& keyHash) {
+    RedisResult result = runScript(register_, {name, claimToken(), keyHash}, true);
     if (!result.reply || result.isError() || result.reply->type != REDIS_REPLY_INTEGER) {
         if (log_) log_("redis: registering a name failed: " + result.failure());
         return RegisterResult::StoreError;
@@ -248,6 +325,41 @@ SubmitResult RedisRankingStore::submitScore(const std::string& name, std::int64_
         case 0: return SubmitResult::Kept;
         default: return SubmitResult::UnknownName;
     }
+}
+
+ProvenResult RedisRankingStore::submitProvenScore(const ProvenScore& proven) {
+    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch()).count();
+    // Kept as long as the ticket could still be brought, and a minute more for clocks
+    // that disagree.
+    std::int64_t keepMs = std::max<std::int64_t>(60'000, proven.ticketExpiresAtMs - now + 60'000);
+    std::vector<std::string> keys = kKeys;
+    keys.push_back(ticketKey(proven.ticketId));
+    RedisResult result = runScript(
+        proven_, keys, {proven.name, std::to_string(proven.score), proven.keyHash, claimToken(), std::to_string(keepMs)},
+        true);
+    if (!result.reply || result.isError() || result.reply->type != REDIS_REPLY_INTEGER) {
+        if (log_) log_("redis: a proven score upload failed: " + result.failure());
+        return ProvenResult::StoreError;
+    }
+    switch (result.integer()) {
+        case 1: return ProvenResult::Raised;
+        case 0: return ProvenResult::Kept;
+        case -1: return ProvenResult::UnknownName;
+        case -2: return ProvenResult::WrongKey;
+        default: return ProvenResult::TicketUsed;
+    }
+}
+
+// A bucket is worth no WAIT for replicas: after a failover a client at most gets a
+// fresh allowance.
+std::optional<std::int64_t> RedisRankingStore::takeRequestToken(const std::string& bucket, int perMinute) {
+    RedisResult result = runScript(bucket_, {bucketKey(bucket)}, {std::to_string(perMinute)}, false);
+    if (!result.reply || result.isError() || result.reply->type != REDIS_REPLY_INTEGER) {
+        if (log_) log_("redis: a flood-limit count failed: " + result.failure());
+        return std::nullopt;
+    }
+    return result.integer();
 }
 
 std::optional<std::vector<RankedPlayer>> RedisRankingStore::topScores(int limit) {

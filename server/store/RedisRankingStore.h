@@ -3,8 +3,14 @@
 //
 // Keys, all with the hash tag {quarvo} so they share one cluster slot:
 //   {quarvo}:board    sorted set: one member per player, scored with the best score
-//   {quarvo}:players  hash: name -> claim token (16 hex digits) + the player's board member
+//   {quarvo}:players  hash: name -> claim token (16 hex digits) + the player's board member,
+//                     and ":key:NAME" -> the SHA-256 of the name's key (hex)
 //   {quarvo}:reach    counter: the order in which scores were reached
+//   {quarvo}:ticket:ID  string: a used ticket (claim token, outcome, name), kept
+//                       until the ticket has expired (while the board's slot moves
+//                       to another master, a proven upload waits like any write, and
+//                       fails when the move takes longer than a call may)
+//   {quarvo}:limit:KIND:CLIENT  hash: a flood-limit bucket, gone once it is full again
 //
 // Tie order: a board member is the 15-digit number (999999999999999 - reach order)
 // followed by the name. Redis orders equal scores by member bytes, and the fixed-width
@@ -38,8 +44,11 @@ public:
     static std::unique_ptr<RedisRankingStore> open(const RedisAddress& address, StoreLog log, std::string& error,
                                                    RedisTimeouts timeouts = {});
 
-    RegisterResult registerName(const std::string& name) override;
+    using RankingStore::registerName;
+    RegisterResult registerName(const std::string& name, const std::string& keyHash) override;
     SubmitResult submitScore(const std::string& name, std::int64_t score) override;
+    ProvenResult submitProvenScore(const ProvenScore& proven) override;
+    std::optional<std::int64_t> takeRequestToken(const std::string& bucket, int perMinute) override;
     std::optional<std::vector<RankedPlayer>> topScores(int limit) override;
     std::optional<int> rankOf(const std::string& name) override;
     // Every server sharing this Redis sees these at once: none keeps the board itself.
@@ -66,6 +75,8 @@ private:
     void warnAboutDurability();
     // Runs a script on the board's keys; for a write, waits for the replicas too.
     RedisResult runScript(const Script& script, const std::vector<std::string>& arguments, bool write);
+    RedisResult runScript(const Script& script, const std::vector<std::string>& keys,
+                          const std::vector<std::string>& arguments, bool write);
     std::string claimToken();
     ModerationResult moderate(const Script& script, const std::vector<std::string>& arguments);
 
@@ -78,6 +89,8 @@ private:
     Script best_;
     Script remove_;
     Script rename_;
+    Script proven_;
+    Script bucket_;
     std::mutex tokenMutex_;
     std::mt19937_64 tokens_;
 };

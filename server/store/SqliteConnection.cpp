@@ -91,4 +91,6 @@ std::string Query::textColumn(int column) const {
     return text ? std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size)) : std::string();
 }
 
+bool Query::isNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+
 }  // namespace ranking

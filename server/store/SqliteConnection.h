@@ -66,6 +66,7 @@ public:
 
     std::int64_t integerColumn(int column) const;
     std::string textColumn(int column) const;
+    bool isNull(int column) const;
 
 private:
     sqlite3_stmt* statement_;

@@ -22,13 +22,31 @@ constexpr const char* kSchema =
     "  score INTEGER NOT NULL DEFAULT 0,"
     "  reached_at INTEGER NOT NULL);"
     "CREATE TABLE IF NOT EXISTS banned_names (pattern TEXT PRIMARY KEY NOT NULL);"
-    "DROP INDEX IF EXISTS players_by_rank;";
+    "DROP INDEX IF EXISTS players_by_rank;"
+    // The hash of each name's key (names registered before keys have none yet), and
+    // the ticket ids proven scores used, with the name each proved.
+    "CREATE TABLE IF NOT EXISTS name_keys ("
+    "  name TEXT PRIMARY KEY NOT NULL,"
+    "  key_hash TEXT NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS used_tickets ("
+    "  id TEXT PRIMARY KEY NOT NULL,"
+    "  name TEXT NOT NULL,"
+    "  expires_at INTEGER NOT NULL);";
 
 constexpr const char* kInsertPlayer =
     "INSERT INTO players (name, score, reached_at) VALUES (?1, 0, ?2) ON CONFLICT (name) DO NOTHING";
 constexpr const char* kRaiseScore =
     "UPDATE players SET score = ?2, reached_at = ?3 WHERE name = ?1 AND score < ?2";
 constexpr const char* kFindPlayer = "SELECT 1 FROM players WHERE name = ?1";
+constexpr const char* kFindKey = "SELECT key_hash FROM name_keys WHERE name = ?1";
+constexpr const char* kFindPlayerAndKey =
+    "SELECT p.score, k.key_hash FROM players p LEFT JOIN name_keys k ON k.name = p.name WHERE p.name = ?1";
+// A key row left by a player an operator removed belongs to nobody: the new owner's replaces it.
+constexpr const char* kKeepKey = "INSERT OR REPLACE INTO name_keys (name, key_hash) VALUES (?1, ?2)";
+constexpr const char* kUseTicket =
+    "INSERT INTO used_tickets (id, name, expires_at) VALUES (?1, ?2, ?3) ON CONFLICT (id) DO NOTHING";
+constexpr const char* kForgetExpiredTickets = "DELETE FROM used_tickets WHERE expires_at < ?1";
+constexpr std::int64_t kTicketCleanupIntervalUs = 3600LL * 1000 * 1000;
 constexpr const char* kAllPlayers = "SELECT name, score, reached_at FROM players";
 constexpr const char* kCountPlayers = "SELECT COUNT(*) FROM players";
 constexpr const char* kAddBan = "INSERT INTO banned_names (pattern) VALUES (?1) ON CONFLICT (pattern) DO NOTHING";
@@ -110,14 +128,16 @@ std::int64_t SqliteRankingStore::nextStamp() {
 
 // A name the board holds is taken, and a score not above the best changes nothing:
 // both are answered from memory, without waiting for a commit.
-RegisterResult SqliteRankingStore::registerName(const std::string& name) {
-    {
+// A taken name with a key sent must be compared with its stored key, in the file.
+RegisterResult SqliteRankingStore::registerName(const std::string& name, const std::string& keyHash) {
+    if (keyHash.empty()) {
         std::shared_lock<std::shared_mutex> lock(indexMutex_);
         if (index_.scoreOf(name)) return RegisterResult::NameTaken;
     }
     PendingWrite write;
     write.kind = PendingWrite::Kind::Register;
     write.name = name;
+    write.keyHash = keyHash;
     writes_.write(write);
     return write.registered;
 }
@@ -199,6 +219,27 @@ std::optional<std::int64_t> SqliteRankingStore::playerCount() {
     return static_cast<std::int64_t>(index_.size());
 }
 
+// Always through the commit: even a score that raises nothing uses up its ticket.
+ProvenResult SqliteRankingStore::submitProvenScore(const ProvenScore& proven) {
+    {
+        std::shared_lock<std::shared_mutex> lock(indexMutex_);
+        if (!index_.scoreOf(proven.name)) return ProvenResult::UnknownName;
+    }
+    PendingWrite write;
+    write.kind = PendingWrite::Kind::Proven;
+    write.name = proven.name;
+    write.score = proven.score;
+    write.keyHash = proven.keyHash;
+    write.ticketId = proven.ticketId;
+    write.ticketExpiresAtMs = proven.ticketExpiresAtMs;
+    writes_.write(write);
+    return write.proven;
+}
+
+std::optional<std::int64_t> SqliteRankingStore::takeRequestToken(const std::string& bucket, int perMinute) {
+    return buckets_.take(bucket, perMinute, steadyMilliseconds());
+}
+
 std::optional<std::vector<RankedPlayer>> SqliteRankingStore::topScores(int limit) {
     std::shared_lock<std::shared_mutex> lock(indexMutex_);
     return index_.top(limit);
@@ -214,6 +255,10 @@ std::optional<int> SqliteRankingStore::rankOf(const std::string& name) {
 void SqliteRankingStore::commitBatch(const std::vector<PendingWrite*>& batch) {
     if (!writer_->execute("BEGIN IMMEDIATE")) return failBatch(batch);
     bool moderated = false;
+    if (!forgetExpiredTickets()) {
+        writer_->execute("ROLLBACK");
+        return failBatch(batch);
+    }
     for (PendingWrite* write : batch) {
         if (!applyWrite(*write)) {
             writer_->execute("ROLLBACK");
@@ -244,7 +289,9 @@ void SqliteRankingStore::commitBatch(const std::vector<PendingWrite*>& batch) {
     std::unique_lock<std::shared_mutex> lock(indexMutex_);
     for (const PendingWrite* write : batch) {
         if (write->registered == RegisterResult::Registered) index_.place(write->name, 0, write->reachedAt);
-        if (write->submitted == SubmitResult::Raised) index_.place(write->name, write->score, write->reachedAt);
+        if (write->submitted == SubmitResult::Raised || write->proven == ProvenResult::Raised) {
+            index_.place(write->name, write->score, write->reachedAt);
+        }
     }
 }
 
@@ -283,16 +330,36 @@ bool SqliteRankingStore::applyModeration(PendingWrite& write) {
 
 // Runs one write inside the batch's transaction; false when the database failed.
 bool SqliteRankingStore::applyWrite(PendingWrite& write) {
-    if (write.kind != PendingWrite::Kind::Register && write.kind != PendingWrite::Kind::Raise) {
-        return applyModeration(write);
+    switch (write.kind) {
+        case PendingWrite::Kind::Register: write.reachedAt = nextStamp(); return applyRegistration(write);
+        case PendingWrite::Kind::Raise: write.reachedAt = nextStamp(); return applyRaise(write);
+        case PendingWrite::Kind::Proven: write.reachedAt = nextStamp(); return applyProven(write);
+        default: return applyModeration(write);
     }
-    write.reachedAt = nextStamp();
-    if (write.kind == PendingWrite::Kind::Register) {
+}
+
+bool SqliteRankingStore::applyRegistration(PendingWrite& write) {
+    {
         Query insert(writer_->statement(kInsertPlayer));
         if (!insert.bind(1, write.name).bind(2, write.reachedAt).run()) return false;
-        write.registered = writer_->changes() == 1 ? RegisterResult::Registered : RegisterResult::NameTaken;
-        return true;
     }
+    if (writer_->changes() == 1) {
+        write.registered = RegisterResult::Registered;
+        if (write.keyHash.empty()) return true;
+        Query keep(writer_->statement(kKeepKey));
+        return keep.bind(1, write.name).bind(2, write.keyHash).run();
+    }
+    write.registered = RegisterResult::NameTaken;
+    if (write.keyHash.empty()) return true;
+    Query key(writer_->statement(kFindKey));
+    if (!key.bind(1, write.name).ok()) return false;
+    bool found = key.nextRow();
+    if (key.failed()) return false;
+    if (found && key.textColumn(0) == write.keyHash) write.registered = RegisterResult::Registered;
+    return true;
+}
+
+bool SqliteRankingStore::applyRaise(PendingWrite& write) {
     {
         Query raise(writer_->statement(kRaiseScore));
         if (!raise.bind(1, write.name).bind(2, write.score).bind(3, write.reachedAt).run()) return false;
@@ -309,11 +376,59 @@ bool SqliteRankingStore::applyWrite(PendingWrite& write) {
     return true;
 }
 
+// The name and its key are checked before the ticket is taken, and the ticket is
+// taken before anything else is written: a refused upload leaves no trace.
+bool SqliteRankingStore::applyProven(PendingWrite& write) {
+    std::optional<std::string> storedKey;
+    {
+        Query player(writer_->statement(kFindPlayerAndKey));
+        if (!player.bind(1, write.name).ok()) return false;
+        bool found = player.nextRow();
+        if (player.failed()) return false;
+        if (!found) {
+            write.proven = ProvenResult::UnknownName;
+            return true;
+        }
+        if (!player.isNull(1)) storedKey = player.textColumn(1);
+    }
+    if (storedKey && *storedKey != write.keyHash) {
+        write.proven = ProvenResult::WrongKey;
+        return true;
+    }
+    {
+        Query use(writer_->statement(kUseTicket));
+        if (!use.bind(1, write.ticketId).bind(2, write.name).bind(3, write.ticketExpiresAtMs).run()) return false;
+    }
+    if (writer_->changes() != 1) {
+        write.proven = ProvenResult::TicketUsed;
+        return true;
+    }
+    if (!storedKey && !write.keyHash.empty()) {
+        Query keep(writer_->statement(kKeepKey));
+        if (!keep.bind(1, write.name).bind(2, write.keyHash).run()) return false;
+    }
+    {
+        Query raise(writer_->statement(kRaiseScore));
+        if (!raise.bind(1, write.name).bind(2, write.score).bind(3, write.reachedAt).run()) return false;
+    }
+    write.proven = writer_->changes() == 1 ? ProvenResult::Raised : ProvenResult::Kept;
+    return true;
+}
+
+bool SqliteRankingStore::forgetExpiredTickets() {
+    std::int64_t now = clock_();
+    if (now < nextTicketCleanupUs_) return true;
+    nextTicketCleanupUs_ = now + kTicketCleanupIntervalUs;
+    Query forget(writer_->statement(kForgetExpiredTickets));
+    return forget.bind(1, now / 1000).run();
+}
+
 void SqliteRankingStore::failBatch(const std::vector<PendingWrite*>& batch) {
     for (PendingWrite* write : batch) {
         write->registered = RegisterResult::StoreError;
         write->submitted = SubmitResult::StoreError;
         write->moderated = ModerationResult::StoreError;
+        write->proven = ProvenResult::StoreError;
     }
 }
 

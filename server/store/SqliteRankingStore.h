@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "server/limits/MemoryBuckets.h"
 #include "server/store/FileLock.h"
 #include "server/store/RankIndex.h"
 #include "server/store/RankingStore.h"
@@ -33,8 +34,11 @@ public:
     static std::unique_ptr<SqliteRankingStore> open(const std::string& path, std::string& error,
                                                     MicrosecondClock clock = systemMicroseconds);
 
-    RegisterResult registerName(const std::string& name) override;
+    using RankingStore::registerName;
+    RegisterResult registerName(const std::string& name, const std::string& keyHash) override;
     SubmitResult submitScore(const std::string& name, std::int64_t score) override;
+    ProvenResult submitProvenScore(const ProvenScore& proven) override;
+    std::optional<std::int64_t> takeRequestToken(const std::string& bucket, int perMinute) override;
     std::optional<std::vector<RankedPlayer>> topScores(int limit) override;
     std::optional<int> rankOf(const std::string& name) override;
     bool readsFromMemory() const override { return true; }
@@ -65,11 +69,18 @@ private:
     void commitBatch(const std::vector<PendingWrite*>& batch);
     bool applyWrite(PendingWrite& write);
     bool applyModeration(PendingWrite& write);
+    bool applyRegistration(PendingWrite& write);
+    bool applyRaise(PendingWrite& write);
+    bool applyProven(PendingWrite& write);
+    // Used ticket ids past their ticket's lifetime prove nothing any more: dropped at
+    // start and then about once an hour, inside a batch's transaction.
+    bool forgetExpiredTickets();
     void failBatch(const std::vector<PendingWrite*>& batch);
 
     std::unique_ptr<FileLock> lock_;
     std::unique_ptr<SqliteConnection> writer_;  // used by the commit thread only
     std::int64_t lastStamp_ = 0;
+    std::int64_t nextTicketCleanupUs_ = 0;
     MicrosecondClock clock_;
 
     std::string path_;
@@ -78,6 +89,8 @@ private:
 
     mutable std::shared_mutex indexMutex_;
     RankIndex index_;
+
+    MemoryBuckets buckets_;  // one server owns the file, so it sees every request
 
     WriteQueue writes_;  // last: its thread stops before the rest goes
 };

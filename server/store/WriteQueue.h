@@ -18,15 +18,19 @@ namespace ranking {
 struct PendingWrite {
     // Probe: a read through the commit thread, for the health check. Ban: a name pattern
     // (in `name`) refused from now on.
-    enum class Kind { Register, Raise, Remove, Rename, Probe, Ban };
+    enum class Kind { Register, Raise, Remove, Rename, Probe, Ban, Proven };
     Kind kind = Kind::Register;
     std::string name;
     std::string newName;  // for a rename
     std::int64_t score = 0;
+    std::string keyHash;                 // registrations and proven scores
+    std::string ticketId;                // proven scores
+    std::int64_t ticketExpiresAtMs = 0;  // proven scores
     // Filled in by the commit:
     RegisterResult registered = RegisterResult::StoreError;
     SubmitResult submitted = SubmitResult::StoreError;
     ModerationResult moderated = ModerationResult::StoreError;  // a remove, a rename, a probe
+    ProvenResult proven = ProvenResult::StoreError;
     std::int64_t reachedAt = 0;  // when a registration or raise took effect
     bool done = false;
 };

@@ -1,6 +1,8 @@
 // What the server needs of the game's own code to check a proven score: reading a
-// proof field, and replaying an action log from a seed to its end. The server links
-// the game's replay library for these (theGamesRules()); the tests hand in their own.
+// proof field, and replaying an action log from a seed to its end. The proof field is
+// read with the game's own codec (proof/ProofCodec.h); the replay is the game's replay
+// library (proof/GameReplay.h), which the server program links (theGamesRules()), and
+// which the tests replace with their own.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +25,21 @@ struct ReplayVerdict {
     std::string refusal;      // why not, for the log
 };
 
+using ProofReader = std::function<std::optional<ProofParts>(std::string_view field)>;
+using GameReplayer = std::function<ReplayVerdict(std::uint32_t seed, std::string_view actions)>;
+
+// The game's proof codec.
+std::optional<ProofParts> readProofField(std::string_view field);
+
+// Without a replayer nothing can be proven: every replay is refused.
+ReplayVerdict refuseEveryReplay(std::uint32_t seed, std::string_view actions);
+
 struct GameRules {
-    std::function<std::optional<ProofParts>(std::string_view field)> decodeProof;
-    std::function<ReplayVerdict(std::uint32_t seed, std::string_view actions)> replay;
+    ProofReader decodeProof = readProofField;
+    GameReplayer replay = refuseEveryReplay;
 };
+
+// The game's own rules: its codec and its replay library (in the server program only).
+GameRules theGamesRules();
 
 }  // namespace ranking

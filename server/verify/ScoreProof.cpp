@@ -1,6 +1,5 @@
 #include "server/verify/ScoreProof.h"
 
-#include <algorithm>
 
 namespace ranking {
 
@@ -22,26 +21,10 @@ const char* ticketTrouble(TicketCheck check) {
     return "the ticket is good";
 }
 
-class ReplaySlot {
-public:
-    explicit ReplaySlot(std::counting_semaphore<4096>& slots) : slots_(slots) { slots_.acquire(); }
-    ~ReplaySlot() { slots_.release(); }
-    ReplaySlot(const ReplaySlot&) = delete;
-    ReplaySlot& operator=(const ReplaySlot&) = delete;
-
-private:
-    std::counting_semaphore<4096>& slots_;
-};
-
 }  // namespace
 
-ScoreProofChecker::ScoreProofChecker(const TicketSigner& signer, GameRules rules, int replaysAtOnce)
-    : signer_(signer), rules_(std::move(rules)), replaySlots_(std::clamp(replaysAtOnce, 1, 4096)) {}
-
-ReplayVerdict ScoreProofChecker::replayInTurn(std::uint32_t seed, std::string_view actions) const {
-    ReplaySlot slot(replaySlots_);
-    return rules_.replay(seed, actions);
-}
+ScoreProofChecker::ScoreProofChecker(const TicketSigner& signer, GameRules rules, int replayThreads)
+    : signer_(signer), rules_(std::move(rules)), workers_(std::make_unique<ReplayWorkers>(replayThreads)) {}
 
 // Cheap checks first: a forged or stale ticket never costs a replay.
 ProofVerdict ScoreProofChecker::check(std::string_view proofField, std::int64_t score, std::int64_t nowMs) const {
@@ -49,7 +32,7 @@ ProofVerdict ScoreProofChecker::check(std::string_view proofField, std::int64_t 
     if (!proof) return refused("the proof is not readable");
     ReadTicket ticket = signer_.read(proof->ticket, nowMs);
     if (ticket.check != TicketCheck::Good) return refused(ticketTrouble(ticket.check));
-    ReplayVerdict replay = replayInTurn(ticket.facts.seed, proof->actions);
+    ReplayVerdict replay = workers_->replay(rules_.replay, ticket.facts.seed, proof->actions);
     if (!replay.ok) return refused("the replay was refused: " + replay.refusal);
     if (replay.score != score) {
         return refused("the replay scores " + std::to_string(replay.score) + ", not " + std::to_string(score));

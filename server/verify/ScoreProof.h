@@ -4,16 +4,17 @@
 // now), and the replay of the log from the ticket's seed ends in game over with
 // exactly the uploaded score. Whether the ticket was used before is the store's to say.
 //
-// Replays are work for the processor, so at most `replaysAtOnce` run together; the
-// others wait their turn (on the handler threads, never on a socket thread).
+// Replays run on `replayThreads` threads of their own (ReplayWorkers.h); an upload
+// waits for its turn on its handler thread, never on a socket thread.
 #pragma once
 
 #include <cstdint>
-#include <semaphore>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "server/verify/GameRules.h"
+#include "server/verify/ReplayWorkers.h"
 #include "server/verify/Ticket.h"
 
 namespace ranking {
@@ -28,16 +29,14 @@ struct ProofVerdict {
 class ScoreProofChecker {
 public:
     // The signer must outlive the checker.
-    ScoreProofChecker(const TicketSigner& signer, GameRules rules, int replaysAtOnce);
+    ScoreProofChecker(const TicketSigner& signer, GameRules rules, int replayThreads);
 
     ProofVerdict check(std::string_view proofField, std::int64_t score, std::int64_t nowMs) const;
 
 private:
-    ReplayVerdict replayInTurn(std::uint32_t seed, std::string_view actions) const;
-
     const TicketSigner& signer_;
     GameRules rules_;
-    mutable std::counting_semaphore<4096> replaySlots_;
+    std::unique_ptr<ReplayWorkers> workers_;
 };
 
 }  // namespace ranking

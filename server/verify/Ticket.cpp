@@ -5,7 +5,7 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
-#include "server/verify/Base64Url.h"
+#include "proof/ProofCodec.h"
 #include "server/verify/HexText.h"
 
 namespace ranking {
@@ -51,8 +51,8 @@ std::string TicketSigner::signature(std::string_view payloadText) const {
 }
 
 std::string TicketSigner::sign(const TicketFacts& facts) const {
-    std::string payloadText = base64UrlEncode(payloadBytes(facts));
-    return payloadText + "." + base64UrlEncode(signature(payloadText));
+    std::string payloadText = encodeBase64Url(payloadBytes(facts));
+    return payloadText + "." + encodeBase64Url(signature(payloadText));
 }
 
 std::optional<TicketSigner::Issued> TicketSigner::issue(std::int64_t nowMs) const {
@@ -71,8 +71,8 @@ ReadTicket TicketSigner::read(std::string_view ticket, std::int64_t nowMs) const
     auto dot = ticket.find('.');
     if (dot == std::string_view::npos) return result;
     std::string_view payloadText = ticket.substr(0, dot);
-    auto payload = base64UrlDecode(payloadText);
-    auto mac = base64UrlDecode(ticket.substr(dot + 1));
+    auto payload = decodeBase64Url(payloadText, kMaxTicketLength);
+    auto mac = decodeBase64Url(ticket.substr(dot + 1), kMaxTicketLength);
     if (!payload || !mac || payload->size() != kPayloadBytes) return result;
     std::string expected = signature(payloadText);
     if (mac->size() != expected.size() || CRYPTO_memcmp(mac->data(), expected.data(), expected.size()) != 0) {

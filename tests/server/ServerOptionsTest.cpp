@@ -46,6 +46,16 @@ TEST(ServerOptions, CommandLinesAreReadOrRefused) {
         {{"--max-connections", "0"}, false},
         {{"--idle-timeout", "0"}, false},
         {{"--request-timeout", "3601"}, false},
+        {{"--verified-scores", "--secret-file", "/var/lib/quarvo/secret", "--ticket-lifetime-days", "7"}, true},
+        {{"--verified-scores=yes"}, false},
+        {{"--secret-file="}, false},
+        {{"--ticket-lifetime-days", "0"}, false},
+        {{"--trusted-proxy", "10.0.0.2", "--trusted-proxy=fd00::1"}, true},
+        {{"--trusted-proxy", "proxy.example.com"}, false},
+        {{"--trusted-proxy", "10.0.0.0/8"}, false},
+        {{"--registration-limit", "0", "--upload-limit", "5", "--new-game-limit=1", "--list-limit", "1000000"}, true},
+        {{"--registration-limit", "-1"}, false},
+        {{"--list-limit", "1000001"}, false},
     };
     for (const auto& c : cases) {
         ranking::ParsedOptions parsed = ranking::parseServerOptions(c.arguments);
@@ -65,6 +75,17 @@ TEST(ServerOptions, CommandLinesAreReadOrRefused) {
     EXPECT_EQ(limits.maxConnections, 100);
     EXPECT_EQ(limits.idleTimeoutSeconds, 2);
     EXPECT_EQ(limits.requestTimeoutSeconds, 3);
+
+    // Flood limits a person never meets, unless the operator says otherwise.
+    ranking::RateLimits defaults = ranking::parseServerOptions({}).options.rateLimits();
+    EXPECT_EQ(defaults.registrationsPerMinute, 10);
+    EXPECT_FALSE(ranking::parseServerOptions({}).options.verifiedScores);
+    ranking::ServerOptions verified = ranking::parseServerOptions(
+        {"--verified-scores", "--trusted-proxy", "10.0.0.2", "--trusted-proxy", "10.0.0.3", "--upload-limit", "0"}).options;
+    EXPECT_TRUE(verified.verifiedScores);
+    EXPECT_EQ(verified.trustedProxies, (std::vector<std::string>{"10.0.0.2", "10.0.0.3"}));
+    EXPECT_EQ(verified.rateLimits().uploadsPerMinute, 0);
+    EXPECT_EQ(verified.rateLimits().registrationsPerMinute, 10);
 }
 
 TEST(ServerOptions, RefusalsNameTheOptionAndWhy) {
@@ -90,6 +111,10 @@ TEST(ServerOptions, RefusalsNameTheOptionAndWhy) {
         {{"--admin-address=127.0.0.1:70000"}, "--admin-address needs ADDR:PORT (e.g. 127.0.0.1:8089) or none"},
         {{"--port", "9000", "--admin-address", "127.0.0.1:9000"}, "--admin-address must not use the public port 9000"},
         {{"--admin-address", "0.0.0.0:8088"}, "--admin-address must not use the public port 8088"},
+        {{"--trusted-proxy", "proxy.example.com"}, "--trusted-proxy needs an IP address such as 10.0.0.2"},
+        {{"--list-limit", "-1"}, "--list-limit needs a number a minute from 0 to 1000000"},
+        {{"--ticket-lifetime-days", "0"}, "--ticket-lifetime-days needs a number of days from 1 to 3650"},
+        {{"--verified-scores=yes"}, "--verified-scores takes no value"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ranking::parseServerOptions(c.arguments).error, c.error) << c.arguments.front();
@@ -118,6 +143,14 @@ TEST(ServerOptions, EveryValueIsReadAfterABlankOrAnEqualsSign) {
         {"--web-root", "build-web/site", [](const ServerOptions& o) { return o.webRoot == "build-web/site"; }},
         {"--cors-origin", "http://127.0.0.1:9000",
          [](const ServerOptions& o) { return o.corsOrigins == std::vector<std::string>{"http://127.0.0.1:9000"}; }},
+        {"--secret-file", "/var/lib/quarvo/secret", [](const ServerOptions& o) { return o.secretFile == "/var/lib/quarvo/secret"; }},
+        {"--ticket-lifetime-days", "7", [](const ServerOptions& o) { return o.ticketLifetimeDays == 7; }},
+        {"--trusted-proxy", "fd00::1",
+         [](const ServerOptions& o) { return o.trustedProxies == std::vector<std::string>{"fd00::1"}; }},
+        {"--registration-limit", "0", [](const ServerOptions& o) { return o.registrationsPerMinute == 0; }},
+        {"--upload-limit", "5", [](const ServerOptions& o) { return o.uploadsPerMinute == 5; }},
+        {"--new-game-limit", "1", [](const ServerOptions& o) { return o.newGamesPerMinute == 1; }},
+        {"--list-limit", "1000000", [](const ServerOptions& o) { return o.listsPerMinute == 1000000; }},
     };
     for (const auto& c : cases) {
         ranking::ParsedOptions apart = ranking::parseServerOptions({c.name, c.value});
@@ -174,7 +207,11 @@ TEST(ServerOptions, HelpShowsEveryOptionWithItsRangeAndDefault) {
                               "--handler-threads N", "0 to 1024; default 64", "--max-connections N",
                               "--idle-timeout SECONDS", "--request-timeout SECONDS", "--maintenance ",
                               "--maintenance-message TEXT", "--maintenance-file FILE", "--web-root DIR",
-                              "--cors-origin ORIGIN", "--admin-address ADDR:PORT", "default 127.0.0.1:8089", "--quiet", "--help", "listening on ADDR:PORT"}) {
+                              "--cors-origin ORIGIN", "--admin-address ADDR:PORT", "default 127.0.0.1:8089",
+                              "--verified-scores", "--secret-file FILE",
+                              "--ticket-lifetime-days N", "1 to 3650; default 30", "--trusted-proxy ADDR",
+                              "--registration-limit N", "0 to 1000000; default 10", "--upload-limit N",
+                              "--new-game-limit N", "--list-limit N", "--quiet", "--help", "listening on ADDR:PORT"}) {
         EXPECT_NE(flat.find(shown), std::string::npos) << shown << " missing from:\n" << help;
     }
     std::size_t lineStart = 0;

@@ -29,8 +29,8 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
     ~ServerProcess() { stop(SIGKILL); }
 
-    // Starts the server with these arguments (plus --port 0, --address 127.0.0.1 and an
-    // admin listener on a free loopback port, unless the arguments choose another)
+    // Starts the server with these arguments (plus --port 0, --address 127.0.0.1, an admin
+    // listener on a free loopback port and no flood limits, unless the arguments choose otherwise)
     // and waits for its "listening on" line; false when it did not come up. Its stderr
     // goes to `logFile`, or stays ours when that is empty.
     bool start(std::vector<std::string> arguments, const std::string& logFile) {
@@ -46,8 +46,10 @@ public:
                                              0644);
         }
 
-        arguments.insert(arguments.begin(),
-                         {binary_, "--address", "127.0.0.1", "--port", "0", "--admin-address", "127.0.0.1:0"});
+        // A test sends from one address what thousands of players would: the flood
+        // limits are off unless the test's own arguments (after these) set them.
+        arguments.insert(arguments.begin(), {binary_, "--address", "127.0.0.1", "--port", "0", "--admin-address", "127.0.0.1:0", "--registration-limit", "0",
+                                             "--upload-limit", "0", "--new-game-limit", "0", "--list-limit", "0"});
         std::vector<char*> argv;
         for (auto& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);

@@ -198,7 +198,13 @@ TEST_F(AdminDeskPeers, OnlyThisMachineMayAskALoopbackDesk) {
 // A store whose reads wait until the test lets them go, or fail.
 class HeldStore : public ranking::RankingStore {
 public:
-    ranking::RegisterResult registerName(const std::string&) override { return ranking::RegisterResult::StoreError; }
+    ranking::RegisterResult registerName(const std::string&, const std::string&) override {
+        return ranking::RegisterResult::StoreError;
+    }
+    ranking::ProvenResult submitProvenScore(const ranking::ProvenScore&) override {
+        return ranking::ProvenResult::StoreError;
+    }
+    std::optional<std::int64_t> takeRequestToken(const std::string&, int) override { return std::nullopt; }
     ranking::SubmitResult submitScore(const std::string&, std::int64_t) override {
         return ranking::SubmitResult::StoreError;
     }

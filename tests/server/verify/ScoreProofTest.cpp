@@ -6,36 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "StandInRules.h"
 #include "server/verify/ScoreProof.h"
 
 namespace {
 
 constexpr std::int64_t kMinuteMs = 60'000;
 constexpr std::int64_t kIssued = 1'766'000'000'000;
-
-// A proof is "<ticket>|<actions>" here, and the actions are "<score> <seconds>" or
-// "bad": the real game's rules are the replay library's business.
-ranking::GameRules standInRules(std::atomic<int>& replays) {
-    ranking::GameRules rules;
-    rules.decodeProof = [](std::string_view field) -> std::optional<ranking::ProofParts> {
-        auto bar = field.find('|');
-        if (bar == std::string_view::npos) return std::nullopt;
-        return ranking::ProofParts{std::string(field.substr(0, bar)), std::string(field.substr(bar + 1))};
-    };
-    rules.replay = [&replays](std::uint32_t seed, std::string_view actions) {
-        ++replays;
-        ranking::ReplayVerdict verdict;
-        if (actions == "bad" || seed != 77) {
-            verdict.refusal = "lane 4 does not exist";
-            return verdict;
-        }
-        verdict.ok = true;
-        verdict.score = std::stoll(std::string(actions));
-        verdict.playSeconds = std::stod(std::string(actions.substr(actions.find(' ') + 1)));
-        return verdict;
-    };
-    return rules;
-}
 
 TEST(ScoreProof, OnlyAGameReplayedToTheSameScoreInTimeIsProven) {
     ranking::TicketSigner signer(std::string(32, 'k'), 30LL * 24 * 60 * kMinuteMs);
@@ -56,7 +33,7 @@ TEST(ScoreProof, OnlyAGameReplayedToTheSameScoreInTimeIsProven) {
         {"uploaded sooner than it can be played", ticket + "|2048 300", 2048, kIssued + 299'999, false, true},
         {"one point above the replay", ticket + "|2048 300", 2049, kIssued + 10 * kMinuteMs, false, true},
         {"one point below the replay", ticket + "|2048 300", 2047, kIssued + 10 * kMinuteMs, false, true},
-        {"a log the board refuses", ticket + "|bad", 2048, kIssued + 10 * kMinuteMs, false, true},
+        {"a log the board refuses", ticket + "|bad log", 2048, kIssued + 10 * kMinuteMs, false, true},
         {"another seed than the ticket's", signer.sign({78, kIssued, id}) + "|2048 300", 2048,
          kIssued + 10 * kMinuteMs, false, true},
         {"a forged ticket", stranger.sign({77, kIssued, id}) + "|2048 300", 2048, kIssued + 10 * kMinuteMs, false,
@@ -65,11 +42,11 @@ TEST(ScoreProof, OnlyAGameReplayedToTheSameScoreInTimeIsProven) {
         {"not a proof", ticket + " 2048 300", 2048, kIssued + 10 * kMinuteMs, false, false},
     };
     for (const auto& c : cases) {
-        std::atomic<int> replays{0};
-        ranking::ScoreProofChecker checker(signer, standInRules(replays), 2);
+        auto replays = std::make_shared<std::atomic<int>>(0);
+        ranking::ScoreProofChecker checker(signer, stand_in::rules(replays), 2);
         ranking::ProofVerdict verdict = checker.check(c.proof, c.score, c.now);
         EXPECT_EQ(verdict.proven, c.proven) << c.why << ": " << verdict.refusal;
-        EXPECT_EQ(replays.load() > 0, c.replayed) << c.why;
+        EXPECT_EQ(replays->load() > 0, c.replayed) << c.why;
         if (c.proven) {
             EXPECT_EQ(verdict.ticketId, id);
             EXPECT_EQ(verdict.ticketExpiresAtMs, signer.expiresAt(kIssued));

@@ -1,10 +1,9 @@
-// The signed ticket of a deal, its base64url text and the name key's hash.
+// The signed ticket of a deal and the name key's hash.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "server/verify/Base64Url.h"
 #include "server/verify/NameKey.h"
 #include "server/verify/Ticket.h"
 
@@ -15,28 +14,6 @@ using ranking::TicketCheck;
 constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
 constexpr std::int64_t kNow = 1'766'000'000'000;  // a December morning in 2025
 const std::string kSecret(32, 's');
-
-TEST(Base64Url, RoundTripsAnyBytes) {
-    const std::vector<std::string> cases = {"", "f", "fo", "foo", "foob", std::string("\0\xff\xfe\x01", 4),
-                                            std::string(300, '\xfb')};
-    for (const auto& bytes : cases) {
-        std::string text = ranking::base64UrlEncode(bytes);
-        EXPECT_EQ(text.find_first_of("+/="), std::string::npos) << text;
-        EXPECT_EQ(ranking::base64UrlDecode(text), bytes) << text;
-    }
-}
-
-TEST(Base64Url, RefusesWhatNoEncoderWrites) {
-    const std::vector<std::pair<const char*, std::string>> cases = {
-        {"one character left over", "Zm9vY"},
-        {"padding", "Zm8="},
-        {"standard alphabet", "+/+/"},
-        {"a blank", "Zm9 v"},
-        {"stray low bits", "Zm9"},  // "fo" is "Zm8"
-        {"a NUL byte", std::string("Zm\0v", 4)},
-    };
-    for (const auto& [why, text] : cases) EXPECT_EQ(ranking::base64UrlDecode(text), std::nullopt) << why;
-}
 
 TEST(Ticket, ReadsBackWhatItIssued) {
     ranking::TicketSigner signer(kSecret, 30 * kDayMs);

@@ -1,0 +1,32 @@
+// The flood limits in front of the scripts: each kind of request from one client (an
+// IPv4 address, an IPv6 /64) draws on its own bucket in the store, so with Redis every
+// server on it counts the same client together.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "server/limits/RateLimits.h"
+#include "server/store/RankingStore.h"
+
+namespace ranking {
+
+enum class LimitedKind { Registration, Upload, NewGame, List };
+
+class FloodGate {
+public:
+    // The store must outlive the gate.
+    FloodGate(RankingStore& store, RateLimits limits) : store_(&store), limits_(limits) {}
+
+    // Nothing when the request may go ahead; else the whole seconds (at least 1) the
+    // client should wait. A store that cannot count lets the request through: the
+    // request itself then meets the store's trouble.
+    std::optional<int> secondsToWait(LimitedKind kind, const std::string& clientAddress) const;
+
+private:
+    RankingStore* store_;
+    RateLimits limits_;
+};
+
+}  // namespace ranking
