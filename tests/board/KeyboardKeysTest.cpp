@@ -112,7 +112,12 @@ protected:
              " over " + std::to_string(board->gameOver));
         line(std::string("changing scene ") + (engine::director().transitioning() ? "yes" : "no"));
         for (const auto& call : audioCalls().calls()) line("audio " + call.op + " " + call.file);
-        for (const auto& logLine : engine::logLines()) line("log " + logLine.text);
+        // The launch's ticket request fails in its own time (no server here), so its log
+        // line is no part of what a key or a tap did.
+        for (const auto& logLine : engine::logLines()) {
+            if (logLine.text.rfind("no ticket for the next game", 0) == 0) continue;
+            line("log " + logLine.text);
+        }
         return out;
     }
 
