@@ -5,8 +5,10 @@
 #   scripts/install-deps.sh --test   that and the test toolchain: GoogleTest, Google
 #                                    Benchmark, the tests' HTTP library, redis-server for
 #                                    the Redis store's tests, clang for the fuzz targets,
-#                                    ccache, Prometheus's text-format parser for the
-#                                    metrics test (scripts/test.sh)
+#                                    ccache, Prometheus's text-format parser and promtool
+#                                    for the metrics test, systemd-analyze for the service
+#                                    unit's test, the openssl command for the TLS tests'
+#                                    certificates (scripts/test.sh)
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -20,6 +22,7 @@ case "${1:-}" in
     packages+=(
       git libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
       redis-server redis-tools clang libclang-rt-dev ccache python3-prometheus-client
+      prometheus systemd openssl
     ) ;;
   "") ;;
   *) echo "usage: scripts/install-deps.sh [--test]" >&2; exit 2 ;;
