@@ -39,6 +39,8 @@ struct WebGame {
 std::unique_ptr<WebGame> game;
 // The animation frames are stopped because the game sleeps.
 bool asleep = false;
+// The runtime owns the audio; this is only the way to tell it that a music file came.
+platform::MixerAudio* webAudio = nullptr;
 
 // JavaScript inside: clang-format would break it.
 // clang-format off
@@ -51,6 +53,16 @@ EM_JS(void, tellPageGameEnded, (), {
 // clang-format off
 EM_JS(void, tellPageGameFailed, (const char* reason), {
     if (Module.quarvoFailed) Module.quarvoFailed(UTF8ToString(reason));
+});
+// clang-format on
+
+// The tab keeps the page's own title: SDL would put the game's view name there.
+// clang-format off
+EM_JS(void, keepPageTitle, (), {
+    if (Module.quarvoPageTitle) document.title = Module.quarvoPageTitle;
+});
+EM_JS(void, notePageTitle, (), {
+    Module.quarvoPageTitle = document.title;
 });
 // clang-format on
 
@@ -99,7 +111,9 @@ void startEngine(const app::LaunchOptions& options) {
     config.preferencesFile = platform::kWebPreferencesFile;
     config.randomSeed = options.seed;
     config.screen = game->window->drawableSize();
-    config.audio = std::make_unique<platform::MixerAudio>();
+    auto audio = std::make_unique<platform::MixerAudio>();
+    webAudio = audio.get();
+    config.audio = std::move(audio);
     config.systemUi = std::make_unique<platform::WebSystemUi>();
     config.recordRealBackends = true;
     engine::startRuntime(std::move(config));
@@ -124,6 +138,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* quarvo_dump() {
     return text.c_str();
 }
 
+// The page has written a music file into the resource folder (the music comes after
+// the game's start): a track waiting for it starts now.
+extern "C" EMSCRIPTEN_KEEPALIVE void quarvo_music_arrived(const char* file) {
+    if (webAudio && file && engine::runtimeStarted()) webAudio->musicArrived(file);
+}
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     app::LaunchOptions options;
@@ -139,7 +159,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     game = std::make_unique<WebGame>();
+    notePageTitle();
     game->window = platform::DesktopWindow::open(QuarvoApp::kViewName, kDesignSize, surfaceBits());
+    keepPageTitle();
     if (!game->window) {
         tellPageGameFailed("no drawing surface (WebGL) in this browser");
         return 1;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -75,7 +77,15 @@ MixerAudio::~MixerAudio() {
 void MixerAudio::playMusic(const std::string& file, bool loop) {
     if (!open_) return;
     Mix_HaltMusic();
-    music_.reset(Mix_LoadMUS(engine::resourcePath(file).c_str()));
+    waitingMusic_.clear();
+    const std::string path = engine::resourcePath(file);
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing)) {
+        waitingMusic_ = file;
+        waitingMusicLoops_ = loop;
+        return;
+    }
+    music_.reset(Mix_LoadMUS(path.c_str()));
     if (!music_) {
         engine::log("platform", "cannot play the music %s: %s", file.c_str(), Mix_GetError());
         return;
@@ -86,6 +96,7 @@ void MixerAudio::playMusic(const std::string& file, bool loop) {
 }
 
 void MixerAudio::stopMusic() {
+    waitingMusic_.clear();
     if (open_) Mix_HaltMusic();
 }
 
@@ -101,6 +112,10 @@ void MixerAudio::releaseAll() {
     held_ = false;
     Mix_ResumeMusic();
     Mix_Resume(-1);
+}
+
+void MixerAudio::musicArrived(const std::string& file) {
+    if (!waitingMusic_.empty() && waitingMusic_ == file) playMusic(file, waitingMusicLoops_);
 }
 
 void MixerAudio::setMusicVolume(float volume) {

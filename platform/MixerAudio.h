@@ -33,6 +33,10 @@ public:
     void releaseAll() override;
     bool held() const { return held_; }
 
+    // The page brings the music after the game has started: a track asked for before its
+    // file was there waits, and starts when its file is named here.
+    void musicArrived(const std::string& file);
+
 private:
     struct ChunkDeleter {
         void operator()(Mix_Chunk* c) const;
@@ -49,6 +53,8 @@ private:
     bool held_ = false;
     std::map<std::string, std::unique_ptr<Mix_Chunk, ChunkDeleter>> effects_;
     std::unique_ptr<Mix_Music, MusicDeleter> music_;
+    std::string waitingMusic_;  // empty: no track waits for its file
+    bool waitingMusicLoops_ = false;
 };
 
 // Left and right channel levels (0..255) for a pan of -1 (full left) .. 1 (full right);

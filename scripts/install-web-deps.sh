@@ -31,7 +31,7 @@ apt_get() {
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
 # --- Debian packages -------------------------------------------------------------------
-packages=(emscripten chromium dpkg-dev libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
+packages=(emscripten chromium brotli dpkg-dev libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
           libsdl2-mixer-dev libfreetype-dev)
 # node and npm may come from elsewhere than Debian; only a missing command asks for them.
 command -v node >/dev/null || packages+=(nodejs)

@@ -17,12 +17,14 @@ scripts/install-deps.sh
 prefix="$(scripts/install-web-deps.sh | tail -n1)"
 export NODE_PATH=/usr/share/nodejs
 
-# The resources are drawn and synthesised by native tools; the server is native too.
-QUARVO_TARGETS="quarvo_resources quarvo_server" scripts/build.sh build-play -DQUARVO_TESTS=OFF -DQUARVO_BENCH=OFF
+# The resources are drawn and synthesised by native tools, and the page's pictures cut
+# from shots of the native game; the server is native too.
+QUARVO_TARGETS="quarvo_resources quarvo_web_pictures quarvo_server" scripts/build.sh build-play -DQUARVO_TESTS=OFF -DQUARVO_BENCH=OFF
 
 # The same build script as the desktop's; emcmake hands its configure step the wasm toolchain.
 emcmake scripts/build.sh build-web -DCMAKE_BUILD_TYPE=Release \
-  -DQUARVO_WASM_PREFIX="$prefix" -DQUARVO_WEB_RESOURCES="$(pwd)/build-play/resources"
+  -DQUARVO_WASM_PREFIX="$prefix" -DQUARVO_WEB_RESOURCES="$(pwd)/build-play/resources" \
+  -DQUARVO_WEB_PICTURES="$(pwd)/build-play/web-pictures"
 echo "web: the site is in build-web/site/"
 [ "$build_only" -eq 1 ] && exit 0
 

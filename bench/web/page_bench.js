@@ -23,9 +23,14 @@ function percentile(values, share) {
 
 function downloadSizes() {
   const rows = [];
-  for (const name of ["quarvo.wasm", "quarvo.data", "quarvo.js", "index.html"]) {
+  // The game's files carry their content's hash in their names (quarvo.<hash>.wasm).
+  const files = fs.readdirSync(support.siteDir);
+  for (const pattern of [/^quarvo\.[0-9a-f]+\.wasm$/, /^quarvo\.[0-9a-f]+\.data$/, /^quarvo\.[0-9a-f]+\.js$/, /^index\.html$/]) {
+    const name = files.find((file) => pattern.test(file));
+    if (!name) continue;
     const bytes = fs.readFileSync(path.join(support.siteDir, name));
-    rows.push([`download ${name}`, `${(bytes.length / 1024).toFixed(0)} KiB`,
+    const label = name.replace(/\.[0-9a-f]{16}\./, ".");
+    rows.push([`download ${label}`, `${(bytes.length / 1024).toFixed(0)} KiB`,
       `gzip ${(zlib.gzipSync(bytes, { level: 9 }).length / 1024).toFixed(0)} KiB`]);
   }
   return rows;

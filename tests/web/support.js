@@ -15,12 +15,12 @@ const siteDir = process.env.QUARVO_SITE || path.join(repo, "build-web", "site");
 const chromiumBinary = process.env.QUARVO_CHROMIUM || "/usr/bin/chromium";
 const design = { width: 640, height: 1136 };
 
-// Starts quarvo_server on 127.0.0.1 with a free port, its own database and the site as
-// its web root. Resolves once it listens; the returned object stops it.
-async function startServer(extraArgs = []) {
+// Starts quarvo_server on 127.0.0.1 with a free port, its own database and the site (or
+// another folder) as its web root. Resolves once it listens; the returned object stops it.
+async function startServer(extraArgs = [], webRoot = siteDir) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quarvo-web-"));
   const child = spawn(serverBinary, ["--address", "127.0.0.1", "--port", "0", "--database",
-    path.join(dir, "ranking.sqlite"), "--web-root", siteDir, "--quiet", "--admin-address", "127.0.0.1:0",
+    path.join(dir, "ranking.sqlite"), "--web-root", webRoot, "--quiet", "--admin-address", "127.0.0.1:0",
     ...extraArgs],
     { stdio: ["ignore", "pipe", "pipe"] });
   let errors = "";
@@ -56,7 +56,7 @@ async function startServer(extraArgs = []) {
 }
 
 // `extraArgs`: more Chromium flags (the HTTPS tests add the key it may trust).
-function launchBrowser(extraArgs = []) {
+async function launchBrowser(extraArgs = []) {
   const args = [
     "--headless=new",
     "--enable-unsafe-swiftshader",  // WebGL in software on machines without a GPU
@@ -69,7 +69,21 @@ function launchBrowser(extraArgs = []) {
   ];
   if (typeof process.getuid === "function" && process.getuid() === 0) args.push("--no-sandbox");
   args.push(...extraArgs);
-  return chromium.launch({ executablePath: chromiumBinary, headless: true, args });
+  const browser = await chromium.launch({ executablePath: chromiumBinary, headless: true, args });
+  // A first visit opens the "How to play" panel over the game: tests play a returning
+  // player unless they ask for the panel with { howToPlay: true }.
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options = {}) => {
+    const { howToPlay, ...contextOptions } = options;
+    const context = await newContext(contextOptions);
+    if (!howToPlay) {
+      await context.addInitScript(() => {
+        try { window.localStorage.setItem("quarvo.howToPlaySeen", "1"); } catch (error) { /* no storage */ }
+      });
+    }
+    return context;
+  };
+  return browser;
 }
 
 // A portrait phone: small viewport, three device pixels per CSS pixel, touch.
