@@ -1,17 +1,28 @@
 #!/usr/bin/env bash
 # The game in a browser. Installs what is missing, builds the web target into build-web/
-# (the site in build-web/site/: index.html, quarvo.js, quarvo.wasm, quarvo.data), then
-# starts the ranking server on 127.0.0.1:8088 with that site as its web root and prints
-# the address to open. `scripts/web.sh --build-only` builds and stops.
-# QUARVO_RANKING_PORT picks another port; the ranking data live in ~/.local/share/quarvo/.
+# (the finished site in build-web/site/), then starts the ranking server with that site
+# as its web root and prints every address to open. Ctrl-C stops the server.
+#   scripts/web.sh                    serve on 127.0.0.1 (this machine only)
+#   scripts/web.sh --address 0.0.0.0  serve every device on the same network (a phone)
+#   scripts/web.sh --build-only       build and stop
+# The port is 8088 (QUARVO_RANKING_PORT picks another); when another program holds it the
+# server takes a free one. The ranking data live in ~/.local/share/quarvo/ beside
+# play.sh's, in files of their own (web-ranking.sqlite, web-ranking-server.log), so
+# both scripts can run at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage() { echo "usage: scripts/web.sh [--build-only] [--address ADDR]" >&2; exit 2; }
 build_only=0
-case "${1:-}" in
-  --build-only) build_only=1 ;;
-  "") ;;
-  *) echo "usage: scripts/web.sh [--build-only]" >&2; exit 2 ;;
-esac
+address=127.0.0.1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build-only) build_only=1 ;;
+    --address) [ $# -ge 2 ] || usage; address=$2; shift ;;
+    --address=*) address=${1#--address=} ;;
+    *) usage ;;
+  esac
+  shift
+done
 
 scripts/install-deps.sh
 prefix="$(scripts/install-web-deps.sh | tail -n1)"
@@ -30,8 +41,24 @@ echo "web: the site is in build-web/site/"
 
 data="${XDG_DATA_HOME:-$HOME/.local/share}/quarvo"
 mkdir -p "$data"
-port="${QUARVO_RANKING_PORT:-8088}"
-echo "web: open http://127.0.0.1:$port/ in a browser (Ctrl-C stops the server)"
-# The admin listener on a free loopback port: scripts/play.sh's server may run beside it.
-exec build-play/server/quarvo_server --address 127.0.0.1 --port "$port" --database "$data/ranking.sqlite" --verified-scores \
-  --web-root build-web/site --admin-address 127.0.0.1:0
+source scripts/lib/ranking-server.sh
+RANKING_SERVER_ADDRESS=$address RANKING_SERVER_FILES=web-ranking RANKING_SERVER_CALLER=web.sh \
+  start_ranking_server build-play/server/quarvo_server "$data" "${QUARVO_RANKING_PORT:-8088}" --web-root build-web/site ||
+  exit 1
+trap 'kill "$RANKING_SERVER_PID" 2>/dev/null || true' EXIT INT TERM
+
+# Every address the page can be opened at: on all interfaces, each of this machine's.
+addresses=("$address")
+if [ "$address" = 0.0.0.0 ]; then
+  addresses=(127.0.0.1)
+  for found in $(hostname -I 2>/dev/null || true); do
+    case "$found" in *.*) addresses+=("$found") ;; esac
+  done
+fi
+echo "web: open the game in a browser at (Ctrl-C stops the server):"
+for each in "${addresses[@]}"; do echo "  http://$each:$RANKING_SERVER_PORT/"; done
+if [ "$address" != 127.0.0.1 ]; then
+  echo "web: installing the game and playing offline need HTTPS or localhost; over plain http" \
+       "from another device the page plays online only"
+fi
+wait "$RANKING_SERVER_PID"

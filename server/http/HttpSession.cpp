@@ -1,5 +1,10 @@
 #include "server/http/HttpSession.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/write.hpp>
@@ -231,6 +236,9 @@ void HttpSession<Stream>::handle() {
                     std::string(message[http::field::origin]), exchange_.client,
                     std::string(message[http::field::host]), std::string(message.target()),
                     addressText(peer_)};
+    request.acceptEncoding = std::string(message[http::field::accept_encoding]);
+    request.ifNoneMatch = std::string(message[http::field::if_none_match]);
+    request.ifModifiedSince = std::string(message[http::field::if_modified_since]);
     parser_.reset();
     bool mayBlock = !shared_.mayBlock || shared_.mayBlock(request);
     auto run = [this, request = std::move(request)] {
@@ -280,18 +288,25 @@ void HttpSession<Stream>::refuse(int status) {
     respond({status, shared_.refusalBody ? shared_.refusalBody(exchange_.path) : std::string()}, false, 0.0);
 }
 
+// The status line and headers of a reply, for either kind of body.
+template <class Message>
+void fillHead(Message& response, const Reply& reply, unsigned version, bool keepAlive) {
+    response.version(version);
+    response.result(static_cast<unsigned>(reply.status));
+    response.set(http::field::content_type, reply.contentType);
+    for (const auto& [name, value] : reply.headers) response.insert(name, value);
+    response.keep_alive(keepAlive);
+}
+
 // Writes the reply to the request in exchange_ and logs it. A stopping front closes
 // each connection after the reply it is writing.
 template <class Stream>
 void HttpSession<Stream>::respond(Reply reply, bool keepAlive, double milliseconds) {
     keepAlive = keepAlive && !shared_.draining;
+    if (reply.file) return respondWithFile(std::move(reply), keepAlive, milliseconds);
     response_ = std::make_unique<Response>();
     Response& response = *response_;
-    response.version(exchange_.version);
-    response.result(static_cast<unsigned>(reply.status));
-    response.set(http::field::content_type, reply.contentType);
-    for (const auto& [name, value] : reply.headers) response.insert(name, value);
-    response.keep_alive(keepAlive);
+    fillHead(response, reply, exchange_.version, keepAlive);
     response.body() = std::move(reply.body);
     response.prepare_payload();
     if (shared_.log) {
@@ -307,17 +322,74 @@ void HttpSession<Stream>::writeResponse(bool closeAfter) {
     serializer_ = std::make_unique<Serializer>(*response_);
     armDeadline(shared_.settings.requestTimeout);
     auto written = [self = this->shared_from_this(), closeAfter](error_code error, std::size_t) {
-        self->serializer_.reset();
-        self->response_.reset();
-        if (error) return self->close();
-        if (closeAfter) return self->closeAfterReply();
-        self->awaitRequest();
+        self->afterWrite(error, closeAfter);
     };
     if (exchange_.headOnly) {
         http::async_write_header(stream_, *serializer_, std::move(written));
     } else {
         http::async_write(stream_, *serializer_, std::move(written));
     }
+}
+
+template <class Stream>
+void HttpSession<Stream>::afterWrite(error_code error, bool closeAfter) {
+    serializer_.reset();
+    response_.reset();
+    fileSerializer_.reset();
+    fileResponse_.reset();  // closes the file
+    if (error) return close();
+    if (closeAfter) return closeAfterReply();
+    awaitRequest();
+}
+
+// The file is sent from its own descriptor (a copy of the reply's), one buffer of the
+// serializer at a time; the deadline runs per piece, so a slow reader that keeps reading
+// is served to the end and one that stops is dropped. A file cut short on disk while it
+// is sent ends the connection (the client sees fewer bytes than announced).
+template <class Stream>
+void HttpSession<Stream>::respondWithFile(Reply reply, bool keepAlive, double milliseconds) {
+    boost::beast::file_posix file;
+    int copy = ::dup(reply.file->descriptor());
+    error_code opened;
+    if (copy >= 0) {
+        file.native_handle(copy);
+        fileResponse_ = std::make_unique<FileResponse>();
+        fileResponse_->body().reset(std::move(file), opened);
+    }
+    if (copy < 0 || opened) {
+        fileResponse_.reset();
+        std::string why = opened ? opened.message() : std::string(std::strerror(errno));
+        if (shared_.log) shared_.log("cannot send a file of the site: " + why);
+        return respond({500, "server error"}, false, milliseconds);
+    }
+    fillHead(*fileResponse_, reply, exchange_.version, keepAlive);
+    fileResponse_->prepare_payload();
+    if (shared_.log) {
+        std::size_t bytes = exchange_.headOnly ? 0 : static_cast<std::size_t>(fileResponse_->body().size());
+        RequestRecord record{std::chrono::system_clock::now(), exchange_.client, exchange_.method, exchange_.path,
+                             reply.status, bytes, milliseconds};
+        shared_.log(requestLogLine(record, shared_.settings.logFormat));
+    }
+    fileSerializer_ = std::make_unique<FileSerializer>(*fileResponse_);
+    bool closeAfter = !keepAlive;
+    if (exchange_.headOnly) {
+        armDeadline(shared_.settings.requestTimeout);
+        return http::async_write_header(stream_, *fileSerializer_,
+                                        [self = this->shared_from_this(), closeAfter](error_code error, std::size_t) {
+                                            self->afterWrite(error, closeAfter);
+                                        });
+    }
+    writeFilePiece(closeAfter);
+}
+
+template <class Stream>
+void HttpSession<Stream>::writeFilePiece(bool closeAfter) {
+    armDeadline(shared_.settings.requestTimeout);
+    http::async_write_some(stream_, *fileSerializer_,
+                           [self = this->shared_from_this(), closeAfter](error_code error, std::size_t) {
+                               if (error || self->fileSerializer_->is_done()) return self->afterWrite(error, closeAfter);
+                               self->writeFilePiece(closeAfter);
+                           });
 }
 
 // The reply must reach the client before the connection goes: a TLS connection says

@@ -16,6 +16,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/file_body.hpp>
 #include <boost/beast/http/string_body.hpp>
 
 #include <atomic>
@@ -103,6 +104,9 @@ private:
     using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
     using Response = boost::beast::http::response<boost::beast::http::string_body>;
     using Serializer = boost::beast::http::response_serializer<boost::beast::http::string_body>;
+    // A file of the site, read from disk piece by piece as the client takes it.
+    using FileResponse = boost::beast::http::response<boost::beast::http::file_body>;
+    using FileSerializer = boost::beast::http::response_serializer<boost::beast::http::file_body>;
 
     struct Exchange {  // the request being answered
         std::string client;
@@ -126,6 +130,9 @@ private:
     void refuse(int status);
     void respond(Reply reply, bool keepAlive, double milliseconds);
     void writeResponse(bool closeAfter);
+    void respondWithFile(Reply reply, bool keepAlive, double milliseconds);
+    void writeFilePiece(bool closeAfter);
+    void afterWrite(boost::beast::error_code error, bool closeAfter);
     void closeAfterReply();
     void drainThenClose();
     void close();
@@ -143,6 +150,8 @@ private:
     Exchange exchange_;
     std::unique_ptr<Response> response_;
     std::unique_ptr<Serializer> serializer_;
+    std::unique_ptr<FileResponse> fileResponse_;
+    std::unique_ptr<FileSerializer> fileSerializer_;
     std::unique_ptr<char[]> drain_;
     std::size_t drained_ = 0;
     bool timedOut_ = false;

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <vector>
 
 #include "server/http/PercentDecoding.h"
+#include "server/site/ContentCoding.h"
+#include "server/site/Validators.h"
 
 namespace ranking {
 
@@ -24,29 +27,44 @@ bool endsWith(const std::string& text, const char* suffix) {
     return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
 }
 
-// Reads a whole regular file opened without following a last symlink; nothing when it
-// is not one or is too large.
-std::optional<std::string> readRegularFile(const std::string& path, std::size_t limit) {
+// A regular file opened without following a last symlink, with what identifies it on
+// disk; nothing when it is missing or not one.
+struct OpenedFile {
+    int descriptor = -1;
+    FileIdentity identity;
+};
+
+std::optional<OpenedFile> openRegularFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::size_t>(info.st_size) > limit) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return std::nullopt;
     }
-    std::string data;
-    data.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t got = ::read(fd, data.data() + done, data.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    data.resize(done);
-    return data;
+    // Reads of a regular file do not block; the flag only kept a FIFO from hanging the open.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return OpenedFile{fd, {info.st_dev, info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec}};
 }
+
+// A build's hashed name ("quarvo.0123456789abcdef.wasm"): its content never changes.
+bool isHashedName(const std::string& relative) {
+    std::size_t slash = relative.rfind('/');
+    std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    std::size_t at = 0;
+    while ((at = name.find('.', at)) != std::string::npos) {
+        std::size_t end = at + 1;
+        while (end < name.size() && std::isxdigit(static_cast<unsigned char>(name[end])) &&
+               !std::isupper(static_cast<unsigned char>(name[end])))
+            ++end;
+        if (end - at - 1 == 16 && end < name.size() && name[end] == '.') return true;
+        at = end;
+    }
+    return false;
+}
+
+// A compressed sibling asked for by its own name: a file of its own, never a coding.
+bool isSiblingName(const std::string& relative) { return endsWith(relative, ".gz") || endsWith(relative, ".br"); }
 
 }  // namespace
 
@@ -96,6 +114,9 @@ std::string contentTypeFor(const std::string& fileName) {
         {".svg", "image/svg+xml"},
         {".ico", "image/x-icon"},
         {".txt", "text/plain; charset=utf-8"},
+        {".webmanifest", "application/manifest+json"},
+        {".mp3", "audio/mpeg"},
+        {".gz", "application/gzip"},
     };
     for (const Type& type : types) {
         if (endsWith(fileName, type.suffix)) return type.type;
@@ -131,14 +152,46 @@ std::optional<std::string> StaticSite::resolve(const std::string& path) const {
 }
 
 Reply StaticSite::serve(const Request& request) const {
-    if (siteRelativePath(request.path).problem == SitePathProblem::BadRequest) return plainReply(400, "bad path");
+    SitePath site = siteRelativePath(request.path);
+    if (site.problem == SitePathProblem::BadRequest) return plainReply(400, "bad path");
     std::optional<std::string> file = resolve(request.path);
-    std::optional<std::string> data = file ? readRegularFile(*file, kMaxFileBytes) : std::nullopt;
-    if (!data) return plainReply(404, "not found");
-    Reply reply{200, std::move(*data), contentTypeFor(*file), {}};
-    // A rebuilt page is picked up at the next load; the browser asks again each time.
-    reply.headers.push_back({"Cache-Control", "no-cache"});
+    std::optional<OpenedFile> original = file ? openRegularFile(*file) : std::nullopt;
+    if (!original) return plainReply(404, "not found");
+
+    // The stored form: the file itself, or a sibling made at build time beside it.
+    OpenedFile sent = *original;
+    ContentCoding coding = ContentCoding::Identity;
+    if (!isSiblingName(site.relative)) {
+        std::optional<OpenedFile> brotli = openRegularFile(*file + ".br");
+        std::optional<OpenedFile> gzip = openRegularFile(*file + ".gz");
+        coding = chooseContentCoding(request.acceptEncoding, {gzip.has_value(), brotli.has_value()});
+        std::optional<OpenedFile>& chosen = coding == ContentCoding::Brotli ? brotli : gzip;
+        if (coding != ContentCoding::Identity) {
+            ::close(original->descriptor);
+            sent = *chosen;
+            chosen.reset();
+        }
+        for (auto* unused : {&brotli, &gzip})
+            if (*unused) ::close((*unused)->descriptor);
+    }
+    auto body = std::make_shared<const OpenFile>(sent.descriptor, static_cast<std::uint64_t>(sent.identity.size));
+
+    const std::string codingName = contentCodingName(coding);
+    const std::string tag = entityTag(sent.identity, codingName);
+    Reply reply{200, "", contentTypeFor(*file), {}};
+    // A hashed name is this content for good; any other name (the page, the service
+    // worker, the manifest) is asked again at every use, cheaply thanks to the tag.
+    reply.headers.push_back({"Cache-Control", isHashedName(site.relative) ? "public, max-age=31536000, immutable" : "no-cache"});
+    reply.headers.push_back({"ETag", tag});
+    reply.headers.push_back({"Last-Modified", httpDate(sent.identity.modifiedSeconds)});
+    if (!isSiblingName(site.relative)) reply.headers.push_back({"Vary", "Accept-Encoding"});
     reply.headers.push_back({"X-Content-Type-Options", "nosniff"});
+    if (clientCopyIsCurrent(request.ifNoneMatch, request.ifModifiedSince, tag, sent.identity.modifiedSeconds)) {
+        reply.status = 304;
+        return reply;
+    }
+    if (coding != ContentCoding::Identity) reply.headers.push_back({"Content-Encoding", codingName});
+    reply.file = std::move(body);
     return reply;
 }
 

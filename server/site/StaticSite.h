@@ -6,6 +6,15 @@
 // percent-decoded once, then a NUL byte, a backslash, a ".." segment or a hidden
 // (dot) name refuses it, and the file found must resolve (through any symlinks) to a
 // regular file inside the root.
+//
+// A file is sent from disk as it is read (never whole in memory), or its gzip or brotli
+// sibling when the client accepts that coding (ContentCoding.h), with Vary:
+// Accept-Encoding. Names that carry a content hash ("quarvo.<16 hex>.wasm") may be kept
+// by browsers for a year and never asked again; all others are asked again at each use.
+// Every file has an ETag and a Last-Modified date, and a request whose validators still
+// hold is answered 304 (Validators.h). Range requests get the whole file (200): parts
+// are never sent. A sibling asked for by its own name ("quarvo.wasm.br") is a plain file
+// of its own: no Content-Encoding, no coding chosen for it.
 #pragma once
 
 #include <cstddef>
@@ -34,9 +43,6 @@ std::string contentTypeFor(const std::string& fileName);
 
 class StaticSite {
 public:
-    // Files larger than this are not served (the site's largest, the wasm, is a few MB).
-    static constexpr std::size_t kMaxFileBytes = 64u << 20;
-
     // Nothing when `root` is not a readable folder, with the reason in `error`.
     static std::unique_ptr<StaticSite> open(const std::string& root, std::string& error);
 

@@ -23,6 +23,15 @@ using ranking::Reply;
 using ranking::Request;
 using ranking::SitePathProblem;
 
+// What a reply carries: its text, or the whole of the file it sends from disk.
+std::string bodyOf(const Reply& reply) {
+    if (!reply.file) return reply.body;
+    std::string content(reply.file->size(), '\0');
+    ssize_t got = ::pread(reply.file->descriptor(), content.data(), content.size(), 0);
+    content.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return content;
+}
+
 TEST(WebSitePath, RequestPathsNameFilesInsideTheRootOrAreRefused) {
     struct Case {
         std::string path;
@@ -110,7 +119,7 @@ TEST_F(WebSiteFolder, ServesFilesOfTheRootAndNothingElse) {
     for (const auto& c : cases) {
         Reply reply = site->serve({c.method, c.path, ""});
         EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path;
-        EXPECT_EQ(reply.body, c.body) << c.path;
+        EXPECT_EQ(bodyOf(reply), c.body) << c.path;
         if (!c.contentType.empty()) {
             EXPECT_EQ(reply.contentType, c.contentType) << c.path;
         }
@@ -152,7 +161,7 @@ TEST_F(WebSiteFolder, RoutesScriptsToTheRankingAndAddsCorsForNamedOriginsOnly) {
     for (const auto& c : cases) {
         Reply reply = router.route({c.method, c.path, "", c.origin}, scripts);
         EXPECT_EQ(reply.status, c.status) << c.method << " " << c.path << " " << c.origin;
-        EXPECT_EQ(reply.body, c.body) << c.method << " " << c.path;
+        EXPECT_EQ(bodyOf(reply), c.body) << c.method << " " << c.path;
         EXPECT_EQ(header(reply, "Access-Control-Allow-Origin"), c.allowedOrigin) << c.method << " " << c.origin;
     }
 }

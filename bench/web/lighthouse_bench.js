@@ -1,0 +1,52 @@
+// An independent audit of the page: Lighthouse 11 (npm, installed into
+// bench/web/lighthouse/ by scripts/bench-web.sh) against the real server, in Debian's
+// Chromium, as a phone on its simulated slow 4G. Prints the installable-app checks, the
+// accessibility score, time to interactive, total blocking time and the page's weight.
+"use strict";
+
+const { execFileSync } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const support = require("../../tests/web/support");
+
+const lighthouse = path.join(__dirname, "lighthouse", "node_modules", ".bin", "lighthouse");
+
+async function main() {
+  const server = await support.startServer();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), "quarvo-lighthouse-"));
+  const report = path.join(dir, "report.json");
+  const flags = ["--headless=new", "--enable-unsafe-swiftshader"];
+  if (typeof process.getuid === "function" && process.getuid() === 0) flags.push("--no-sandbox");
+  try {
+    execFileSync(lighthouse, [`${server.url}/`, "--form-factor=mobile", "--throttling-method=simulate",
+      "--only-categories=pwa,accessibility,performance", "--output=json", `--output-path=${report}`, "--quiet",
+      `--chrome-flags=${flags.join(" ")}`], { env: { ...process.env, CHROME_PATH: process.env.QUARVO_CHROMIUM || "/usr/bin/chromium" }, stdio: "inherit" });
+    const result = JSON.parse(fs.readFileSync(report, "utf8"));
+    const rows = [];
+    const checks = result.categories.pwa.auditRefs.map((ref) => result.audits[ref.id])
+      .filter((audit) => audit.scoreDisplayMode !== "manual");
+    const passed = checks.filter((audit) => audit.score === 1);
+    rows.push(["installable-app checks", `${passed.length} of ${checks.length} passed`,
+      checks.filter((audit) => audit.score !== 1).map((audit) => audit.id).join(", ") || checks.map((a) => a.id).join(", ")]);
+    rows.push(["accessibility", result.categories.accessibility.score.toFixed(2),
+      result.categories.accessibility.auditRefs.map((ref) => result.audits[ref.id])
+        .filter((audit) => audit.score !== null && audit.score < 1).map((audit) => audit.id).join(", ") || "every check passed"]);
+    const figure = (id) => result.audits[id].displayValue;
+    rows.push(["time to interactive", figure("interactive"), "simulated slow 4G, 4x slower CPU"]);
+    rows.push(["total blocking time", figure("total-blocking-time"),
+      `speed index ${figure("speed-index")}, first contentful paint ${figure("first-contentful-paint")}`]);
+    rows.push(["page weight", figure("total-byte-weight"), `performance score ${result.categories.performance.score}`]);
+    const width = Math.max(...rows.map((r) => r[0].length));
+    const second = Math.max(...rows.map((r) => r[1].length));
+    for (const [name, value, note] of rows) console.log(`${name.padEnd(width)}  ${value.padEnd(second)}  ${note}`);
+  } finally {
+    await server.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
