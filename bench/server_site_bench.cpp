@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kReaders = 1000;
 constexpr std::size_t kFileBytes = 2u << 20;
-constexpr int kRounds = 20;  // one kilobyte per reader per round
+constexpr int kRounds = 50;  // one kilobyte per reader per round, 100 ms apart
 const std::string kPath = "/quarvo.0123456789abcdef.wasm";
 
 std::filesystem::path benchDir() {
@@ -83,11 +83,14 @@ void SlowReadersOfTheWasm(benchmark::State& state) {
             if (fd >= 0) readers.push_back(fd);
         }
         char buffer[1024];
+        std::vector<bool> answered(readers.size(), false);
         for (int round = 0; round < kRounds; ++round) {
-            for (int fd : readers) {
-                ssize_t got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (got > 0) received += got;
-                if (round == 0 && got > 0 && std::string(buffer, 12) == "HTTP/1.1 200") ++started;
+            for (std::size_t n = 0; n < readers.size(); ++n) {
+                ssize_t got = ::recv(readers[n], buffer, sizeof buffer, MSG_DONTWAIT);
+                if (got <= 0) continue;
+                received += got;
+                if (!answered[n] && got >= 12 && std::string(buffer, 12) == "HTTP/1.1 200") ++started;
+                answered[n] = true;
             }
             peak = std::max(peak, server.residentMegabytes());
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -184,6 +184,15 @@ describe("the page around the game", () => {
     state = await waitForDump(page, (d) => d.http.length === 1 && !d.layer.requestPending);
     assert.equal(state.http[0].reply.succeeded, false);
     assert.equal(boxes.length, 1, "the player is told the ranking cannot be reached");
+    const kept = await page.evaluate(async () => {
+      const urls = [];
+      for (const name of await caches.keys()) {
+        for (const request of await (await caches.open(name)).keys()) urls.push(new URL(request.url).pathname);
+      }
+      return urls;
+    });
+    assert.ok(kept.includes("/") && kept.some((p) => /\.wasm$/.test(p)), JSON.stringify(kept));
+    assert.deepEqual(kept.filter((p) => p.startsWith("/Ranking/")), [], "the ranking scripts are never kept");
     await context.close();
   });
 
