@@ -180,10 +180,14 @@ describe("the page around the game", () => {
     await tapNode(page, "stageButton[2]", state);
     state = await waitForDump(page, (d) => d.scene.name === "ranking" && !d.scene.transitioning);
     state = await typeOnGameKeyboard(page, "away1", state);
+    const boxesBefore = boxes.length;
     await tapNode(page, "okButton", state);
-    state = await waitForDump(page, (d) => d.http.length === 1 && !d.layer.requestPending);
-    assert.equal(state.http[0].reply.succeeded, false);
-    assert.equal(boxes.length, 1, "the player is told the ranking cannot be reached");
+    // Only the name check counts here, not the game tickets the game asks for at start-up.
+    state = await waitForDump(page, (d) =>
+      d.http.filter((e) => e.url.endsWith("/Quarvo_NameCheck.php")).length === 1 && !d.layer.requestPending);
+    const nameCheck = state.http.filter((e) => e.url.endsWith("/Quarvo_NameCheck.php"))[0];
+    assert.equal(nameCheck.reply.succeeded, false, JSON.stringify(nameCheck));
+    assert.equal(boxes.length, boxesBefore + 1, "the player is told the ranking cannot be reached");
     const kept = await page.evaluate(async () => {
       const urls = [];
       for (const name of await caches.keys()) {
