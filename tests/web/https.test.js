@@ -65,7 +65,9 @@ describe("the game's page over HTTPS", () => {
     const page = await context.newPage();
     const insecure = [];
     page.on("request", (request) => {
-      if (!request.url().startsWith("https:") && !request.url().startsWith("data:")) insecure.push(request.url());
+      // The game's script runs from a blob of this https page: as secure as the page.
+      const url = request.url();
+      if (!url.startsWith("https:") && !url.startsWith("data:") && !url.startsWith("blob:https:")) insecure.push(url);
     });
     await page.goto(`${origin}/?seed=11`);
     let state = await waitForDump(page, (d) => d.scene.name === "title");
