@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GameBenchSupport.h"
+#include "headless/CarefulPlayer.h"
 #include "headless/ReplayRun.h"
 #include "proof/GameReplay.h"
 #include "proof/ProofCodec.h"
@@ -22,92 +23,6 @@ constexpr int kLongGameTurns = 500;
 constexpr std::uint32_t kSeedsTried = 40;
 // A ticket as long as the ranking server's (a signed seed, time and id).
 const std::string kTicketLike(100, 'T');
-
-// --- the careful player: a look at the lanes two turns ahead ---------------------------
-
-struct Lanes {
-    std::vector<int> lane[4];
-};
-
-// A block put on a lane merges with equal tops, as the board's settle step does.
-void putOn(std::vector<int>& lane, int n) {
-    while (!lane.empty() && lane.back() == n) {
-        lane.pop_back();
-        ++n;
-    }
-    lane.push_back(n);
-}
-
-constexpr int kLaneCells = 6;  // a block resting in the sixth (the top row) ends the game
-
-// A move: 0 for a plain drop, else the top block of `from` onto `to`, then the drop.
-struct Move {
-    int from = 0;
-    int to = 0;
-};
-
-bool play(Lanes& lanes, const Move& move, int dropLane, int falling) {
-    if (move.from != 0) {
-        if (lanes.lane[move.from].empty()) return false;
-        const int n = lanes.lane[move.from].back();
-        lanes.lane[move.from].pop_back();
-        putOn(lanes.lane[move.to], n);
-        if (static_cast<int>(lanes.lane[move.to].size()) >= kLaneCells) return false;
-    }
-    putOn(lanes.lane[dropLane], falling);
-    return static_cast<int>(lanes.lane[dropLane].size()) < kLaneCells;
-}
-
-int crowding(const Lanes& lanes) {
-    int cost = 0;
-    for (int l = 1; l <= 3; ++l) cost += static_cast<int>(lanes.lane[l].size() * lanes.lane[l].size());
-    return cost;
-}
-
-std::vector<Move> moves() {
-    std::vector<Move> all{{0, 0}};
-    for (int from = 1; from <= 3; ++from)
-        for (int to = 1; to <= 3; ++to)
-            if (from != to) all.push_back({from, to});
-    return all;
-}
-
-constexpr int kDead = 1 << 29;
-
-// The least crowding reachable in `depth` more turns; the three waiting blocks are known,
-// so up to three turns ahead nothing is guessed.
-int bestCrowding(const Lanes& lanes, int dropLane, const int headers[4], int depth) {
-    if (depth == 0) return crowding(lanes);
-    int best = kDead;
-    for (const Move& move : moves()) {
-        Lanes after = lanes;
-        if (!play(after, move, dropLane, headers[dropLane])) continue;
-        best = std::min(best, bestCrowding(after, dropLane % 3 + 1, headers, depth - 1));
-    }
-    return best;
-}
-
-Move pickMove(const AddSubLayer001& board) {
-    Lanes now;
-    int headers[4] = {0, 0, 0, 0};
-    for (int l = 1; l <= 3; ++l) {
-        now.lane[l] = board.laneNumbers(l);
-        headers[l] = board.headerNumber(l);
-    }
-    const int drop = board.dropLane;
-    Move best;
-    int bestCost = kDead + 1;
-    for (const Move& first : moves()) {
-        Lanes after = now;
-        if (!play(after, first, drop, headers[drop])) continue;
-        const int cost = bestCrowding(after, drop % 3 + 1, headers, 1);
-        if (cost < bestCost) {
-            bestCost = cost;
-            best = first;
-        }
-    }
-    return best;
-}
 
 // --- playing on the headless board -----------------------------------------------------
 
@@ -136,7 +51,7 @@ PlayedGame playGame(std::uint32_t seed, int turnLimit) {
     PlayedGame game;
     if (!board) return game;
     while (!board->gameOver && game.turns < turnLimit + 100) {
-        const Move move = game.turns < turnLimit ? pickMove(*board) : Move{};
+        const headless::CarefulMove move = game.turns < turnLimit ? headless::pickCarefulMove(*board) : headless::CarefulMove{};
         if (move.from != 0) {
             key(laneKey(move.from));
             key(laneKey(move.to));
