@@ -1,7 +1,9 @@
 // A turn's bookkeeping: the settle step that ends a block movement (one merge, or the
 // end of a turn that refills the queue and saves the board for undo) and the undo save
-// alone, from an empty history up to a full one (9999 snapshots held, every one of
-// them moved one place back on each turn).
+// alone, from an empty history up to a full count (9999 turns; the history holds only
+// what the undos left can reach, so the save costs the same at any count).
+#include <algorithm>
+
 #include "GameBenchSupport.h"
 
 namespace {
@@ -13,17 +15,10 @@ void placeQuietBoard(HelloWorld& board) {
     headless::placeBoard(board, {{1, 2, 1, 2, 1}, {2, 1, 2, 1, 2}, {1, 2, 1, 2, 1}}, {3, 3, 3}, 1);
 }
 
-// Fills every snapshot so the copies move real boards.
+// A history that has counted `count` turns, holding every snapshot an undo can reach.
 void fillHistory(HelloWorld& board, int count) {
-    board.historyCount = 0;
     board.UndoMake();
-    for (int s = 1; s <= count; ++s)
-        for (int i = 0; i < 50; ++i) {
-            board.historyPos[s][i] = board.historyPos[0][i];
-            board.historyNumber[s][i] = board.historyNumber[0][i];
-            board.historyDropLane[s][i] = board.historyDropLane[0][i];
-            board.historyScore[s][i] = board.historyScore[0][i];
-        }
+    for (int s = 0; s < std::min(count, board::kUndosPerGame); ++s) board.UndoSave();
     board.historyCount = count;
 }
 
@@ -50,7 +45,7 @@ void BM_UndoSave(benchmark::State& state) {
         samples.add(ms);
     }
     samples.report(state, true);
-    state.SetLabel(held == 0 ? "empty history" : std::to_string(held) + " snapshots held");
+    state.SetLabel(held == 0 ? "empty history" : std::to_string(held) + " turns counted");
     bench::shutDownGame();
 }
 
@@ -82,7 +77,7 @@ void BM_NumberPlus_TurnEnd(benchmark::State& state) {
         engine::director().advance(0.25f);
     }
     samples.report(state, true);
-    state.SetLabel(held == 0 ? "turn end, empty history" : "turn end, 9999 snapshots held");
+    state.SetLabel(held == 0 ? "turn end, empty history" : "turn end, 9999 turns counted");
     bench::shutDownGame();
 }
 

@@ -1,46 +1,40 @@
-// Undo: snapshot 0 is the board at the end of the latest turn, snapshot s is s turns
-// older. A snapshot holds every pool block's position and number, the drop lane and the
-// score, so it covers the board, the waiting header blocks and the parked blocks alike.
+// Undo: the history (board/UndoHistory.h) holds the board at the end of the latest
+// turns, as many as the undos left can reach. A snapshot holds every pool block's
+// position and number, the drop lane and the score, so it covers the board, the waiting
+// header blocks and the parked blocks alike.
 #include "board/AddSubLayer004.h"
 
+#include <algorithm>
 #include <string>
 
 #include "state/SingleTon.h"
 
 namespace {
-constexpr int kHistoryRows = 10000;
 constexpr engine::Color kPressedTint{204, 204, 204};
 constexpr engine::Color kNoUndoLeftRed{229, 76, 76};
 }  // namespace
 
-void HelloWorld::takeSnapshot(int row) {
-    for (int i = 1; i < poolEnd(); ++i) {
-        historyPos[row][i] = blockSprite[i]->position();
-        historyNumber[row][i] = blockNumber[i];
-        historyDropLane[row][i] = dropLane;
-        historyScore[row][i] = score;
+board::BoardSnapshot HelloWorld::takeSnapshot() const {
+    board::BoardSnapshot snapshot;
+    const int end = std::min(poolEnd(), board::kBlockCount + 1);
+    for (int i = 1; i < end; ++i) {
+        snapshot.position[i] = blockSprite[i]->position();
+        snapshot.number[i] = blockNumber[i];
     }
-}
-
-void HelloWorld::copySnapshot(int from, int to) {
-    for (int i = 1; i < poolEnd(); ++i) {
-        historyPos[to][i] = historyPos[from][i];
-        historyNumber[to][i] = historyNumber[from][i];
-        historyDropLane[to][i] = historyDropLane[from][i];
-        historyScore[to][i] = historyScore[from][i];
-    }
+    snapshot.dropLane = dropLane;
+    snapshot.score = score;
+    return snapshot;
 }
 
 void HelloWorld::UndoMake() {
     historyCount = 0;
-    takeSnapshot(0);
+    undoHistory.start(takeSnapshot());
 }
 
 void HelloWorld::UndoSave() {
-    // When the history is full the oldest snapshot falls off the end.
-    if (historyCount < kHistoryRows - 1) ++historyCount;
-    for (int s = historyCount; s >= 1; --s) copySnapshot(s - 1, s);
-    takeSnapshot(0);
+    // The count stops at the cap; the snapshots no undo can reach are let go.
+    if (historyCount < board::kHistoryLimit - 1) ++historyCount;
+    undoHistory.push(takeSnapshot(), undoLeft);
 }
 
 void HelloWorld::UndoTouch_Began() {
@@ -51,20 +45,23 @@ void HelloWorld::UndoTouch_Began() {
 }
 
 void HelloWorld::UndoTouch_End() {
-    if (undoButton->boundingBox().contains(touchEndedPos) && undoPressed && historyCount >= 1) {
+    if (undoButton->boundingBox().contains(touchEndedPos) && undoPressed && historyCount >= 1 &&
+        undoHistory.held() >= 2) {
         SingleTon::getInstance()->playEffect(6);
         actionLog.append(proof::undoAction());
         --historyCount;
 
         // Back to the end of the previous turn, at once.
-        for (int i = 1; i < poolEnd(); ++i) {
-            blockSprite[i]->setPosition(historyPos[1][i]);
+        const board::BoardSnapshot& previous = undoHistory.at(1);
+        const int end = std::min(poolEnd(), board::kBlockCount + 1);
+        for (int i = 1; i < end; ++i) {
+            blockSprite[i]->setPosition(previous.position[i]);
             blockLabel[i]->setPosition(blockSprite[i]->position());
-            blockNumber[i] = historyNumber[1][i];
+            blockNumber[i] = previous.number[i];
             blockLabel[i]->setText(std::to_string(blockNumber[i]));
-            dropLane = historyDropLane[1][i];
-            score = historyScore[1][i];
         }
+        dropLane = previous.dropLane;
+        score = previous.score;
         dropMarker->setPosition(laneHeader[dropLane]->position());
         // Deliberately the plain number, without the thousands separator the score shows
         // everywhere else ("1234", not "1,234"): the next merge writes it with one again.
@@ -73,7 +70,7 @@ void HelloWorld::UndoTouch_End() {
         // moving it from there would leave the next fall without its block.
         cancelLift();
 
-        for (int s = 0; s <= historyCount; ++s) copySnapshot(s + 1, s);
+        undoHistory.pop();
 
         --undoLeft;
         undoLabel->setText("x" + std::to_string(undoLeft));

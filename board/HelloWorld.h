@@ -17,16 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "board/BoardShape.h"
+#include "board/UndoHistory.h"
 #include "engine/engine.h"
 #include "proof/ActionLog.h"
 
-namespace board {
-// The board's shape as background() builds it.
-inline constexpr int kLaneCount = 3;
-inline constexpr int kRowCount = 6;                           // the top row included
-inline constexpr int kCellCount = kLaneCount * kRowCount;     // cells 1..18
-inline constexpr int kBlockCount = kCellCount + kLaneCount;   // pool entries 1..21: every cell and header
-}  // namespace board
 
 class HelloWorld : public engine::ColorLayer {
 public:
@@ -85,11 +80,8 @@ public:
     engine::TextLabel* undoLabel;
     engine::ImageNode* undoIcon;
     engine::ImageNode* undoButton;
-    engine::Point historyPos[10000][50]; // undo history, snapshot 0 is the latest
-    int historyNumber[10000][50];
-    int historyDropLane[10000][50];
-    int historyScore[10000][50];
-    int historyCount;                    // snapshots 0..historyCount are valid
+    board::UndoHistory undoHistory{};    // the latest boards, as many as the undos left can reach
+    int historyCount;                    // turns since the opening or the last undo, at most 9999
     bool undoPressed;
     std::uint32_t gameSeed;              // the seed of this game's deal
     std::string gameTicket;              // the ranking server's ticket for it, empty for a local seed
@@ -170,9 +162,8 @@ protected:
     void mergeBlocks(int top, int below);
     // Sparks, burst and the points pop-up of a merge at p.
     void mergeEffects(engine::Point p, int newNumber);
-    // Undo snapshots (AddSubLayer004.cpp).
-    void takeSnapshot(int row);
-    void copySnapshot(int from, int to);
+    // The board as an undo would put it back (AddSubLayer004.cpp).
+    board::BoardSnapshot takeSnapshot() const;
 };
 
 // The point where blocks and nodes out of use wait, off the screen.

@@ -1,4 +1,6 @@
 // The game layer's fields, by their names in HelloWorld.
+#include <algorithm>
+
 #include "board/AddSubLayer001.h"
 #include "board/HelloWorld.h"
 #include "headless/LayerDumpers.h"
@@ -86,6 +88,32 @@ void writeScoreAndOptions(const HelloWorld& h, LayerFields& f) {
     f.node("burstSprite", h.burstSprite);
 }
 
+// The snapshots the history holds, newest first, each a row of the block entries 1..last
+// (entry 0 unused); the drop lane and the score are repeated for every entry of a row.
+void writeHistory(const HelloWorld& h, LayerFields& f) {
+    const int last = std::min(lastBlock(h), board::kBlockCount);
+    nlohmann::json positions = nlohmann::json::array(), numbers = nlohmann::json::array();
+    nlohmann::json dropLanes = nlohmann::json::array(), scores = nlohmann::json::array();
+    for (int age = 0; age < h.undoHistory.held(); ++age) {
+        const board::BoardSnapshot& snapshot = h.undoHistory.at(age);
+        nlohmann::json p = nlohmann::json::array({nullptr}), n = p, d = p, s = p;
+        for (int i = 1; i <= last; ++i) {
+            p.push_back(pointJson(snapshot.position[i]));
+            n.push_back(snapshot.number[i]);
+            d.push_back(snapshot.dropLane);
+            s.push_back(snapshot.score);
+        }
+        positions.push_back(std::move(p));
+        numbers.push_back(std::move(n));
+        dropLanes.push_back(std::move(d));
+        scores.push_back(std::move(s));
+    }
+    f.raw("historyPos", std::move(positions));
+    f.raw("historyNumber", std::move(numbers));
+    f.raw("historyDropLane", std::move(dropLanes));
+    f.raw("historyScore", std::move(scores));
+}
+
 void writeUndo(const HelloWorld& h, LayerFields& f) {
     f.number("undoLeft", h.undoLeft);
     f.node("undoLabel", h.undoLabel);
@@ -93,13 +121,7 @@ void writeUndo(const HelloWorld& h, LayerFields& f) {
     f.node("undoButton", h.undoButton);
     f.flag("undoPressed", h.undoPressed);
     f.number("historyCount", h.historyCount);
-    // The history is big: only the valid snapshots and the block entries of each.
-    int rows = h.historyCount;
-    int last = lastBlock(h);
-    f.table("historyPos", h.historyPos, rows, 1, last, [](engine::Point p) { return pointJson(p); });
-    f.table("historyNumber", h.historyNumber, rows, 1, last, [](int n) { return nlohmann::json(n); });
-    f.table("historyDropLane", h.historyDropLane, rows, 1, last, [](int n) { return nlohmann::json(n); });
-    f.table("historyScore", h.historyScore, rows, 1, last, [](int n) { return nlohmann::json(n); });
+    writeHistory(h, f);
 }
 
 // The deal and the action log: what the ranking server replays to check the score.

@@ -73,20 +73,6 @@ public:
         forRange(N, from, to, [&](int i) { tag(values[i], std::string(name) + "[" + std::to_string(i) + "]"); });
     }
 
-    // A two-dimensional history table: rows from..to of entries from..to each.
-    template <class T, std::size_t Rows, std::size_t Cols, class ToJson>
-    void table(const char* name, const T (&values)[Rows][Cols], int rowTo, int entryFrom, int entryTo,
-               ToJson toJson) {
-        nlohmann::json rows = nlohmann::json::array();
-        forRange(Rows, 0, rowTo, [&](int r) {
-            nlohmann::json row = nlohmann::json::array();
-            for (int i = 0; i < entryFrom && i < static_cast<int>(Cols); ++i) row.push_back(nullptr);
-            forRange(Cols, entryFrom, entryTo, [&](int i) { row.push_back(toJson(values[r][i])); });
-            rows.push_back(std::move(row));
-        });
-        out_[name] = std::move(rows);
-    }
-
 private:
     template <class Fn>
     static void forRange(std::size_t size, int from, int to, Fn fn) {

@@ -116,7 +116,9 @@ TEST_F(HeadlessGameTest, DumpHoldsEverySectionAndNamesNodesByTheirFields) {
     const nlohmann::json& fields = game["layer"];
     EXPECT_EQ(fields["laneCount"], 3);
     EXPECT_EQ(fields["cellPos"].size(), fields["cellEnd"].get<std::size_t>());
-    EXPECT_EQ(fields["historyPos"].size(), fields["historyCount"].get<std::size_t>() + 1);
+    // The history holds the board as it stands and what the undos left can reach.
+    EXPECT_EQ(fields["historyPos"].size(),
+              std::min(fields["historyCount"].get<std::size_t>(), fields["undoLeft"].get<std::size_t>()) + 1);
     int blocksSeen = 0;
     std::function<void(const nlohmann::json&)> visit = [&](const nlohmann::json& node) {
         std::string field = node.value("field", "");
