@@ -208,18 +208,22 @@ Reply RankingService::newGame() const {
 Reply RankingService::loadRanking(const RequestFields& fields) const {
     // The list does not use the score, so one that is not possible does not hide it.
     if (!fields.name) return {200, "0"};
-    auto top = store_.topScores(kListLength);
-    // Something that is not a name cannot be registered: rank 0 without asking the store.
-    std::optional<int> rank = isValidPlayerName(*fields.name) ? store_.rankOf(*fields.name) : 0;
-    if (!top || !rank) return {500, "0"};
+    std::optional<Standings> standings;
+    if (isValidPlayerName(*fields.name)) {
+        standings = store_.standings(kListLength, *fields.name);
+    } else if (auto top = store_.topScores(kListLength)) {
+        // Something that is not a name cannot be registered: rank 0 without asking the store.
+        standings = Standings{std::move(*top), 0};
+    }
+    if (!standings) return {500, "0"};
     std::string body;
-    for (const RankedPlayer& player : *top) {
+    for (const RankedPlayer& player : standings->top) {
         body += player.name;
         body += ' ';
         body += std::to_string(player.score);
         body += '\n';
     }
-    body += std::to_string(*rank);
+    body += std::to_string(standings->rank);
     return {200, body};
 }
 

@@ -19,6 +19,12 @@ struct RankedPlayer {
     std::int64_t score = 0;
 };
 
+// What the list shows: the top of the board and one player's place on it.
+struct Standings {
+    std::vector<RankedPlayer> top;
+    int rank = 0;  // 1-based; 0 for a name nobody holds
+};
+
 enum class RegisterResult { Registered, NameTaken, StoreError };
 enum class SubmitResult { Raised, Kept, UnknownName, StoreError };
 enum class ModerationResult { Done, UnknownName, NameTaken, StoreError };
@@ -56,6 +62,14 @@ public:
     // The 1-based place of the name in ranking order, 0 for a name nobody holds;
     // nothing when the store failed.
     virtual std::optional<int> rankOf(const std::string& name) = 0;
+    // The first `limit` players and the place of `name`, in one look where the store
+    // can (one round trip to a store across the network); nothing when the store failed.
+    virtual std::optional<Standings> standings(int limit, const std::string& name) {
+        std::optional<std::vector<RankedPlayer>> top = topScores(limit);
+        std::optional<int> rank = top ? rankOf(name) : std::nullopt;
+        if (!rank) return std::nullopt;
+        return Standings{std::move(*top), *rank};
+    }
 
     // Takes one request from the flood-limit bucket `bucket` (kind and client), which
     // holds `perMinute` and refills that many a minute: 0 when the request may go

@@ -6,12 +6,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 
 namespace ranking {
 
 namespace {
 
 const std::vector<std::string> kKeys = {"{quarvo}:players", "{quarvo}:board", "{quarvo}:reach"};
+constexpr std::size_t kReachDigits = 15;  // width of the inverted reach order in a member
 
 // The key of a used ticket and of a flood-limit bucket: in the board's slot too.
 std::string ticketKey(const std::string& id) { return "{quarvo}:ticket:" + id; }
@@ -130,6 +133,22 @@ if not place then return 0 end
 return place + 1
 )lua";
 
+// ARGV: name, list length. The first players of the board (member, score, member,
+// score, ...) and then the name's 1-based place (0 for a name nobody holds): the whole
+// list in one round trip, and both read at one moment.
+constexpr const char* kStandingsScript = R"lua(
+local seen = {}
+if tonumber(ARGV[2]) > 0 then seen = redis.call('ZREVRANGE', KEYS[2], 0, tonumber(ARGV[2]) - 1, 'WITHSCORES') end
+local place = 0
+local entry = redis.call('HGET', KEYS[1], ARGV[1])
+if entry then
+  local rank = redis.call('ZREVRANK', KEYS[2], string.sub(entry, 17))
+  if rank then place = rank + 1 end
+end
+seen[#seen + 1] = place
+return seen
+)lua";
+
 // ARGV: name. The best score as text, -1 for a name nobody holds.
 constexpr const char* kBestScript = R"lua(
 local entry = redis.call('HGET', KEYS[1], ARGV[1])
@@ -138,16 +157,18 @@ return redis.call('ZSCORE', KEYS[2], string.sub(entry, 17)) or '-1'
 )lua";
 
 // ARGV: name. 1 when the name was taken off the board and freed, 0 for a name nobody holds.
+// Its key goes with it: the next player to register the name brings their own.
 constexpr const char* kRemoveScript = R"lua(
 local entry = redis.call('HGET', KEYS[1], ARGV[1])
 if not entry then return 0 end
 redis.call('ZREM', KEYS[2], string.sub(entry, 17))
-redis.call('HDEL', KEYS[1], ARGV[1])
+redis.call('HDEL', KEYS[1], ARGV[1], ':key:' .. ARGV[1])
 return 1
 )lua";
 
-// ARGV: name, new name. 1 renamed (same score, same reach order), 0 for a name nobody
-// holds, 2 when the new name is taken.
+// ARGV: name, new name. 1 renamed (same score, same reach order, same key), 0 for a name
+// nobody holds, 2 when the new name is taken. A key that a removed holder of the new
+// name left behind goes; the renamed player's key moves to the new name.
 constexpr const char* kRenameScript = R"lua(
 local entry = redis.call('HGET', KEYS[1], ARGV[1])
 if not entry then return 0 end
@@ -155,14 +176,14 @@ if redis.call('HEXISTS', KEYS[1], ARGV[2]) == 1 then return 2 end
 local member = string.sub(entry, 17)
 local score = redis.call('ZSCORE', KEYS[2], member)
 local renamed = string.sub(member, 1, 15) .. ARGV[2]
+local key = redis.call('HGET', KEYS[1], ':key:' .. ARGV[1])
 redis.call('ZREM', KEYS[2], member)
 redis.call('ZADD', KEYS[2], score, renamed)
-redis.call('HDEL', KEYS[1], ARGV[1])
+redis.call('HDEL', KEYS[1], ARGV[1], ':key:' .. ARGV[1], ':key:' .. ARGV[2])
 redis.call('HSET', KEYS[1], ARGV[2], string.sub(entry, 1, 16) .. renamed)
+if key then redis.call('HSET', KEYS[1], ':key:' .. ARGV[2], key) end
 return 1
 )lua";
-
-constexpr std::size_t kReachDigits = 15;  // width of the inverted reach order in a member
 
 std::vector<std::string> scriptCall(const char* verb, const std::string& script, const std::vector<std::string>& keys,
                                     const std::vector<std::string>& arguments) {
@@ -179,7 +200,35 @@ RedisResult send(RedisConnection& connection, bool asking, const std::vector<std
     return std::move(results.back());
 }
 
+// Sends `command` and then, when `wait` is given, that WAIT for replicas, in one round
+// trip (WAIT covers every write the connection sent before it): the command's reply
+// and, with a wait, WAIT's.
+std::pair<RedisResult, RedisResult> sendAndWait(RedisConnection& connection, bool asking,
+                                                const std::vector<std::string>& command,
+                                                const std::vector<std::string>& wait) {
+    std::vector<std::vector<std::string>> commands;
+    if (asking) commands.push_back({"ASKING"});
+    commands.push_back(command);
+    if (!wait.empty()) commands.push_back(wait);
+    auto results = connection.pipeline(commands);
+    std::size_t at = asking ? 1 : 0;
+    RedisResult waited = wait.empty() ? RedisResult{} : std::move(results.back());
+    return {std::move(results[at]), std::move(waited)};
+}
+
 std::int64_t scoreFrom(const std::string& text) { return static_cast<std::int64_t>(std::strtod(text.c_str(), nullptr)); }
+
+// Players from `pairs` elements of a reply (member, score, member, score, ...).
+std::vector<RankedPlayer> playersFrom(const redisReply& reply, std::size_t pairs) {
+    std::vector<RankedPlayer> players;
+    for (std::size_t i = 0; i + 1 < pairs; i += 2) {
+        const redisReply* member = reply.element[i];
+        const redisReply* score = reply.element[i + 1];
+        if (!member->str || !score->str || member->len <= kReachDigits) continue;
+        players.push_back({std::string(member->str + kReachDigits, member->len - kReachDigits), scoreFrom(score->str)});
+    }
+    return players;
+}
 
 std::string configValue(RedisConnection& connection, const std::string& name, std::string& error) {
     RedisResult reply = connection.command({"CONFIG", "GET", name});
@@ -213,6 +262,7 @@ RedisRankingStore::RedisRankingStore(const RedisAddress& address, StoreLog log, 
       rename_{kRenameScript, {}},
       proven_{kProvenScript, {}},
       bucket_{kBucketScript, {}},
+      standings_{kStandingsScript, {}},
       tokens_(std::random_device{}()) {}
 
 std::unique_ptr<RedisRankingStore> RedisRankingStore::open(const RedisAddress& address, StoreLog log,
@@ -226,7 +276,7 @@ std::unique_ptr<RedisRankingStore> RedisRankingStore::open(const RedisAddress& a
 }
 
 bool RedisRankingStore::loadScripts(std::string& error) {
-    for (Script* script : {&register_, &submit_, &rank_, &best_, &remove_, &rename_, &proven_, &bucket_}) {
+    for (Script* script : {&register_, &submit_, &rank_, &best_, &remove_, &rename_, &proven_, &bucket_, &standings_}) {
         RedisResult loaded = router_.run([&](RedisConnection& connection, bool asking) {
             return send(connection, asking, {"SCRIPT", "LOAD", script->source});
         });
@@ -282,20 +332,21 @@ RedisResult RedisRankingStore::runScript(const Script& script, const std::vector
 
 RedisResult RedisRankingStore::runScript(const Script& script, const std::vector<std::string>& keys,
                                          const std::vector<std::string>& arguments, bool write) {
-    const bool waitForReplicas = write && address_.replicas > 0;
+    std::vector<std::string> wait;
+    if (write && address_.replicas > 0) {
+        wait = {"WAIT", std::to_string(address_.replicas), std::to_string(address_.waitMs)};
+    }
     int attempts = 0;
     return router_.run([&](RedisConnection& connection, bool asking) {
         std::vector<std::string> sent = arguments;
         if (write) sent.push_back(++attempts > 1 ? "1" : "0");
-        RedisResult result = send(connection, asking, scriptCall("EVALSHA", script.sha, keys, sent));
+        auto [result, waited] = sendAndWait(connection, asking, scriptCall("EVALSHA", script.sha, keys, sent), wait);
         if (result.isError() && result.text().rfind("NOSCRIPT", 0) == 0) {
             // A server that never saw the script (a new master after a failover, a restart).
-            result = send(connection, asking, scriptCall("EVAL", script.source, keys, sent));
+            std::tie(result, waited) = sendAndWait(connection, asking, scriptCall("EVAL", script.source, keys, sent), wait);
         }
-        if (!waitForReplicas || !result.reply || result.isError()) return result;
-        RedisResult waited =
-            connection.command({"WAIT", std::to_string(address_.replicas), std::to_string(address_.waitMs)});
-        if (waited.reply && !waited.isError() && waited.integer() >= address_.replicas) return result;
+        if (wait.empty() || !result.reply || result.isError()) return std::move(result);
+        if (waited.reply && !waited.isError() && waited.integer() >= address_.replicas) return std::move(result);
         std::string why = waited.reply ? (waited.isError() ? waited.text()
                                                            : std::to_string(waited.integer()) + " of " +
                                                                  std::to_string(address_.replicas) + " replicas")
@@ -371,13 +422,19 @@ std::optional<std::vector<RankedPlayer>> RedisRankingStore::topScores(int limit)
         if (log_) log_("redis: reading the list failed: " + result.failure());
         return std::nullopt;
     }
-    std::vector<RankedPlayer> players;
-    for (std::size_t i = 0; i + 1 < result.reply->elements; i += 2) {
-        std::string member(result.reply->element[i]->str, result.reply->element[i]->len);
-        if (member.size() <= kReachDigits) continue;
-        players.push_back({member.substr(kReachDigits), scoreFrom(result.reply->element[i + 1]->str)});
+    return playersFrom(*result.reply, result.reply->elements);
+}
+
+std::optional<Standings> RedisRankingStore::standings(int limit, const std::string& name) {
+    RedisResult result = runScript(standings_, {name, std::to_string(std::max(limit, 0))}, false);
+    const redisReply* reply = result.reply.get();
+    if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements == 0 ||
+        reply->element[reply->elements - 1]->type != REDIS_REPLY_INTEGER) {
+        if (log_) log_("redis: reading the list failed: " + result.failure());
+        return std::nullopt;
     }
-    return players;
+    return Standings{playersFrom(*reply, reply->elements - 1),
+                     static_cast<int>(reply->element[reply->elements - 1]->integer)};
 }
 
 std::optional<int> RedisRankingStore::rankOf(const std::string& name) {

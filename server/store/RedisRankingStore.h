@@ -51,6 +51,8 @@ public:
     std::optional<std::int64_t> takeRequestToken(const std::string& bucket, int perMinute) override;
     std::optional<std::vector<RankedPlayer>> topScores(int limit) override;
     std::optional<int> rankOf(const std::string& name) override;
+    // One script: the list and the rank in one round trip.
+    std::optional<Standings> standings(int limit, const std::string& name) override;
     // Every server sharing this Redis sees these at once: none keeps the board itself.
     ModerationResult removeName(const std::string& name) override;
     ModerationResult renameName(const std::string& name, const std::string& newName) override;
@@ -91,6 +93,7 @@ private:
     Script rename_;
     Script proven_;
     Script bucket_;
+    Script standings_;
     std::mutex tokenMutex_;
     std::mt19937_64 tokens_;
 };

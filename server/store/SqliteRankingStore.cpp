@@ -41,7 +41,8 @@ constexpr const char* kFindPlayer = "SELECT 1 FROM players WHERE name = ?1";
 constexpr const char* kFindKey = "SELECT key_hash FROM name_keys WHERE name = ?1";
 constexpr const char* kFindPlayerAndKey =
     "SELECT p.score, k.key_hash FROM players p LEFT JOIN name_keys k ON k.name = p.name WHERE p.name = ?1";
-// A key row left by a player an operator removed belongs to nobody: the new owner's replaces it.
+// A key row that a removed player left (servers before the desk dropped keys) belongs
+// to nobody: the new owner's key replaces it, or it goes when the new owner has none.
 constexpr const char* kKeepKey = "INSERT OR REPLACE INTO name_keys (name, key_hash) VALUES (?1, ?2)";
 constexpr const char* kUseTicket =
     "INSERT INTO used_tickets (id, name, expires_at) VALUES (?1, ?2, ?3) ON CONFLICT (id) DO NOTHING";
@@ -53,6 +54,10 @@ constexpr const char* kAddBan = "INSERT INTO banned_names (pattern) VALUES (?1) 
 constexpr const char* kAllBans = "SELECT pattern FROM banned_names";
 constexpr const char* kRemovePlayer = "DELETE FROM players WHERE name = ?1";
 constexpr const char* kRenamePlayer = "UPDATE players SET name = ?2 WHERE name = ?1";
+// A removed name is free for a new player with a key of their own; a renamed player
+// keeps theirs under the new name (after any key a removed holder of that name left).
+constexpr const char* kForgetKey = "DELETE FROM name_keys WHERE name = ?1";
+constexpr const char* kMoveKey = "UPDATE name_keys SET name = ?2 WHERE name = ?1";
 
 constexpr int kBusyTimeoutMs = 5000;
 
@@ -157,30 +162,28 @@ SubmitResult SqliteRankingStore::submitScore(const std::string& name, std::int64
     return write.submitted;
 }
 
-ModerationResult SqliteRankingStore::removeName(const std::string& name) {
+ModerationResult SqliteRankingStore::moderate(PendingWrite::Kind kind, const std::string& name,
+                                              const std::string& newName) {
     PendingWrite write;
-    write.kind = PendingWrite::Kind::Remove;
-    write.name = name;
-    writes_.write(write);
-    return write.moderated;
-}
-
-ModerationResult SqliteRankingStore::renameName(const std::string& name, const std::string& newName) {
-    PendingWrite write;
-    write.kind = PendingWrite::Kind::Rename;
+    write.kind = kind;
     write.name = name;
     write.newName = newName;
     writes_.write(write);
     return write.moderated;
 }
 
-// Through the commit thread and the file: a stuck sync or a broken file shows here,
+ModerationResult SqliteRankingStore::removeName(const std::string& name) {
+    return moderate(PendingWrite::Kind::Remove, name);
+}
+
+ModerationResult SqliteRankingStore::renameName(const std::string& name, const std::string& newName) {
+    return moderate(PendingWrite::Kind::Rename, name, newName);
+}
+
+// Through a commit and the file: a stuck sync or a broken file shows here,
 // where the board in memory would still answer.
 bool SqliteRankingStore::answersRead() {
-    PendingWrite write;
-    write.kind = PendingWrite::Kind::Probe;
-    writes_.write(write);
-    return write.moderated == ModerationResult::Done;
+    return moderate(PendingWrite::Kind::Probe) == ModerationResult::Done;
 }
 
 bool SqliteRankingStore::loadBans() {
@@ -194,15 +197,12 @@ bool SqliteRankingStore::loadBans() {
 }
 
 ModerationResult SqliteRankingStore::banPattern(const std::string& pattern) {
-    PendingWrite write;
-    write.kind = PendingWrite::Kind::Ban;
-    write.name = pattern;
-    writes_.write(write);
-    if (write.moderated == ModerationResult::Done) {
+    ModerationResult result = moderate(PendingWrite::Kind::Ban, pattern);
+    if (result == ModerationResult::Done) {
         std::lock_guard<std::mutex> lock(bansMutex_);
         if (std::find(bans_.begin(), bans_.end(), pattern) == bans_.end()) bans_.push_back(pattern);
     }
-    return write.moderated;
+    return result;
 }
 
 std::optional<std::vector<std::string>> SqliteRankingStore::bannedPatterns() {
@@ -248,6 +248,12 @@ std::optional<std::vector<RankedPlayer>> SqliteRankingStore::topScores(int limit
 std::optional<int> SqliteRankingStore::rankOf(const std::string& name) {
     std::shared_lock<std::shared_mutex> lock(indexMutex_);
     return index_.rankOf(name);
+}
+
+// Both under one look at the board: the rank belongs to the list it comes with.
+std::optional<Standings> SqliteRankingStore::standings(int limit, const std::string& name) {
+    std::shared_lock<std::shared_mutex> lock(indexMutex_);
+    return Standings{index_.top(limit), index_.rankOf(name)};
 }
 
 // One transaction for the whole batch; the board learns of the writes only once the
@@ -320,12 +326,23 @@ bool SqliteRankingStore::applyModeration(PendingWrite& write) {
             return true;
         }
     }
-    Query change(writer_->statement(write.kind == PendingWrite::Kind::Remove ? kRemovePlayer : kRenamePlayer));
-    change.bind(1, write.name);
-    if (write.kind == PendingWrite::Kind::Rename) change.bind(2, write.newName);
-    if (!change.run()) return false;
-    write.moderated = writer_->changes() == 1 ? ModerationResult::Done : ModerationResult::UnknownName;
-    return true;
+    const bool removing = write.kind == PendingWrite::Kind::Remove;
+    {
+        Query change(writer_->statement(removing ? kRemovePlayer : kRenamePlayer));
+        change.bind(1, write.name);
+        if (!removing) change.bind(2, write.newName);
+        if (!change.run()) return false;
+    }
+    if (writer_->changes() != 1) {
+        write.moderated = ModerationResult::UnknownName;
+        return true;
+    }
+    write.moderated = ModerationResult::Done;
+    Query forget(writer_->statement(kForgetKey));
+    if (!forget.bind(1, removing ? write.name : write.newName).run()) return false;
+    if (removing) return true;
+    Query move(writer_->statement(kMoveKey));
+    return move.bind(1, write.name).bind(2, write.newName).run();
 }
 
 // Runs one write inside the batch's transaction; false when the database failed.
@@ -345,7 +362,10 @@ bool SqliteRankingStore::applyRegistration(PendingWrite& write) {
     }
     if (writer_->changes() == 1) {
         write.registered = RegisterResult::Registered;
-        if (write.keyHash.empty()) return true;
+        if (write.keyHash.empty()) {
+            Query forget(writer_->statement(kForgetKey));
+            return forget.bind(1, write.name).run();
+        }
         Query keep(writer_->statement(kKeepKey));
         return keep.bind(1, write.name).bind(2, write.keyHash).run();
     }

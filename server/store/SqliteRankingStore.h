@@ -41,6 +41,7 @@ public:
     std::optional<std::int64_t> takeRequestToken(const std::string& bucket, int perMinute) override;
     std::optional<std::vector<RankedPlayer>> topScores(int limit) override;
     std::optional<int> rankOf(const std::string& name) override;
+    std::optional<Standings> standings(int limit, const std::string& name) override;
     bool readsFromMemory() const override { return true; }
     ModerationResult removeName(const std::string& name) override;
     ModerationResult renameName(const std::string& name, const std::string& newName) override;
@@ -60,12 +61,15 @@ public:
 private:
     // The time a score is reached, in microseconds since the epoch, made strictly
     // increasing so two players can never tie on it, even when the clock stands still
-    // or is set back. Called on the commit thread only.
+    // or is set back. Called inside a commit only.
     std::int64_t nextStamp();
     // Reads every player of the file into `board`, and the latest reach time; false on
-    // failure. On the commit thread (or before it has work).
+    // failure. Inside a commit (or before any write came).
     bool loadBoard(RankIndex& board);
     bool loadBans();
+    // A moderation or a probe through the write queue: its result.
+    ModerationResult moderate(PendingWrite::Kind kind, const std::string& name = {},
+                              const std::string& newName = {});
     void commitBatch(const std::vector<PendingWrite*>& batch);
     bool applyWrite(PendingWrite& write);
     bool applyModeration(PendingWrite& write);
@@ -78,7 +82,7 @@ private:
     void failBatch(const std::vector<PendingWrite*>& batch);
 
     std::unique_ptr<FileLock> lock_;
-    std::unique_ptr<SqliteConnection> writer_;  // used by the commit thread only
+    std::unique_ptr<SqliteConnection> writer_;  // used inside a commit only, by its leading writer
     std::int64_t lastStamp_ = 0;
     std::int64_t nextTicketCleanupUs_ = 0;
     MicrosecondClock clock_;
@@ -92,7 +96,7 @@ private:
 
     MemoryBuckets buckets_;  // one server owns the file, so it sees every request
 
-    WriteQueue writes_;  // last: its thread stops before the rest goes
+    WriteQueue writes_;
 };
 
 }  // namespace ranking

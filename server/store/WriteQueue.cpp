@@ -1,41 +1,40 @@
 #include "server/store/WriteQueue.h"
 
+#include <algorithm>
+
 namespace ranking {
 
-WriteQueue::WriteQueue(CommitBatch commit) : commit_(std::move(commit)), committer_([this] { commitLoop(); }) {}
-
-WriteQueue::~WriteQueue() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    queued_.notify_one();
-    committer_.join();
-}
+WriteQueue::WriteQueue(CommitBatch commit, std::size_t maxBatch)
+    : commit_(std::move(commit)), maxBatch_(std::max<std::size_t>(1, maxBatch)) {}
 
 void WriteQueue::write(PendingWrite& write) {
     std::unique_lock<std::mutex> lock(mutex_);
-    queue_.push_back(&write);
-    queued_.notify_one();
-    committed_.wait(lock, [&write] { return write.done; });
+    waiting_.push_back(&write);
+    // Alone in line: nobody is committing, so this writer leads at once.
+    write.leads = waiting_.size() == 1;
+    write.wake.wait(lock, [&write] { return write.done || write.leads; });
+    if (!write.done) lead(lock);
 }
 
-void WriteQueue::commitLoop() {
-    std::vector<PendingWrite*> batch;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;  // stopping, and nothing left to write
-            batch.swap(queue_);
-        }
-        commit_(batch);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (PendingWrite* write : batch) write->done = true;
-        }
-        committed_.notify_all();
-        batch.clear();
+void WriteQueue::lead(std::unique_lock<std::mutex>& lock) {
+    // The writers stay in line while their batch commits, so that anyone arriving now
+    // queues behind them instead of leading a second commit at the same time.
+    std::size_t taken = std::min(waiting_.size(), maxBatch_);
+    batch_.assign(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(taken));
+    lock.unlock();
+    commit_(batch_);
+    lock.lock();
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(taken));
+    // Wake each writer of the batch (the leader is awake) and pass the lead to the
+    // first writer who came during the sync. A write is its writer's own object and
+    // may be gone as soon as its writer sees it done, so nothing touches it after.
+    for (PendingWrite* done : batch_) {
+        done->done = true;
+        if (done != batch_.front()) done->wake.notify_one();
+    }
+    if (!waiting_.empty()) {
+        waiting_.front()->leads = true;
+        waiting_.front()->wake.notify_one();
     }
 }
 

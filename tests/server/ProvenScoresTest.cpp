@@ -92,6 +92,62 @@ TEST_P(ProvenStore, ANameCheckWithTheNamesOwnKeyIsAcceptedAgain) {
     EXPECT_EQ(top->size(), 2u);
 }
 
+// The moderation desk and a name's key: a removed name is free for a new player with
+// a new key (or none), and a renamed player keeps the key under the new name.
+TEST_P(ProvenStore, TheDeskDropsOrMovesANamesKey) {
+    const std::string kPark = std::string(64, 'c');
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->registerName("kim1", kKim), RegisterResult::Registered);
+    ASSERT_EQ(store->registerName("lee1", kLee), RegisterResult::Registered);
+    ASSERT_EQ(store->registerName("park", kPark), RegisterResult::Registered);
+    using Moderation = ranking::ModerationResult;
+    enum class Act { Register, Upload, Remove, Rename };
+    struct Step {
+        const char* why;
+        Act act;
+        std::string name;
+        std::string keyOrNewName;  // the key hash, or the new name of a rename
+        int expected;              // the RegisterResult, ProvenResult or ModerationResult
+    };
+    int ticket = 0;
+    auto run = [&](const Step& step) {
+        switch (step.act) {
+            case Act::Register: return static_cast<int>(store->registerName(step.name, step.keyOrNewName));
+            case Act::Upload: {
+                ++ticket;
+                return static_cast<int>(store->submitProvenScore(
+                    proven(step.name, 100 + ticket, step.keyOrNewName, "desk" + std::to_string(ticket))));
+            }
+            case Act::Remove: return static_cast<int>(store->removeName(step.name));
+            case Act::Rename: return static_cast<int>(store->renameName(step.name, step.keyOrNewName));
+        }
+        return -1;
+    };
+    const std::vector<Step> steps = {
+        {"kim1 is taken off", Act::Remove, "kim1", "", static_cast<int>(Moderation::Done)},
+        {"a new player takes kim1 with a new key", Act::Register, "kim1", kLee, static_cast<int>(RegisterResult::Registered)},
+        {"whose uploads count", Act::Upload, "kim1", kLee, static_cast<int>(ProvenResult::Raised)},
+        {"and the old key's do not", Act::Upload, "kim1", kKim, static_cast<int>(ProvenResult::WrongKey)},
+        {"kim1 is taken off again", Act::Remove, "kim1", "", static_cast<int>(Moderation::Done)},
+        {"a player without a key takes it", Act::Register, "kim1", "", static_cast<int>(RegisterResult::Registered)},
+        {"and binds the first key a proven upload brings", Act::Upload, "kim1", kPark, static_cast<int>(ProvenResult::Raised)},
+        {"which holds it from then on", Act::Upload, "kim1", kLee, static_cast<int>(ProvenResult::WrongKey)},
+        {"lee1 is renamed", Act::Rename, "lee1", "lee2", static_cast<int>(Moderation::Done)},
+        {"its key uploads under the new name", Act::Upload, "lee2", kLee, static_cast<int>(ProvenResult::Raised)},
+        {"another key does not", Act::Upload, "lee2", kKim, static_cast<int>(ProvenResult::WrongKey)},
+        {"nor no key", Act::Upload, "lee2", "", static_cast<int>(ProvenResult::WrongKey)},
+        {"its key registers the new name again", Act::Register, "lee2", kLee, static_cast<int>(RegisterResult::Registered)},
+        {"the old name is free", Act::Register, "lee1", kKim, static_cast<int>(RegisterResult::Registered)},
+        {"for its new owner only", Act::Upload, "lee1", kLee, static_cast<int>(ProvenResult::WrongKey)},
+        {"park is taken off", Act::Remove, "park", "", static_cast<int>(Moderation::Done)},
+        {"lee2 is renamed to the freed park", Act::Rename, "lee2", "park", static_cast<int>(Moderation::Done)},
+        {"park now answers to lee2's key", Act::Upload, "park", kLee, static_cast<int>(ProvenResult::Raised)},
+        {"not to the removed player's", Act::Upload, "park", kPark, static_cast<int>(ProvenResult::WrongKey)},
+    };
+    for (const auto& step : steps) EXPECT_EQ(run(step), step.expected) << step.why;
+}
+
 TEST_P(ProvenStore, OfTwoUploadsOfOneProofAtOnceExactlyOneWins) {
     auto store = openStore();
     ASSERT_TRUE(store);
