@@ -7,6 +7,11 @@
 //
 // Each file is filled straight through SQLite, then one server per file serves every case
 // of that file in turn (registrations and raises add up along the way).
+//
+// Beside the writes, the floor of each file measured in the same run (WriteFloor.h): the
+// disk's sync time and SQLite's rate of a batch of the same writes in one transaction.
+// A raising upload and a registration at C connections cannot beat
+// min(C / sync time, batch rate); `of_floor` says how close they come.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -22,6 +27,7 @@
 #include "BenchServerProcess.h"
 #include "HostileClients.h"
 #include "LoadClient.h"
+#include "WriteFloor.h"
 #include "server/http/OpenFileLimit.h"
 
 namespace {
@@ -94,6 +100,54 @@ double startServer(long long players, double& fillSeconds) {
     served().server = std::move(server);
     served().players = players;
     return seconds;
+}
+
+// The floor of the writes on a file of this many players, measured once per run.
+struct WriteFloor {
+    double syncSeconds = 0;
+    double raisesPerSecond = 0;
+    double registrationsPerSecond = 0;
+};
+std::map<long long, WriteFloor>& writeFloors() {
+    static std::map<long long, WriteFloor> floors;
+    return floors;
+}
+
+// A file of its own with the same players, so the server's file stays as the loads left it.
+void BM_WriteFloor(benchmark::State& state) {
+    constexpr int kBatch = 20'000;
+    long long players = state.range(0);
+    std::string database = (benchDir() / ("floor-" + std::to_string(players) + ".db")).string();
+    if (!std::filesystem::exists(database) && !bench::fillDatabase(database, players)) {
+        return state.SkipWithError("the floor's database could not be filled");
+    }
+    WriteFloor floor;
+    long long nextName = 0;
+    for (auto _ : state) {
+        floor.syncSeconds = bench::medianSyncSeconds(benchDir().string());
+        floor.raisesPerSecond = bench::batchWritesPerSecond(database, false, kBatch, players, nextName);
+        floor.registrationsPerSecond = bench::batchWritesPerSecond(database, true, kBatch, players, nextName);
+    }
+    if (floor.syncSeconds <= 0 || floor.raisesPerSecond <= 0 || floor.registrationsPerSecond <= 0) {
+        return state.SkipWithError("measuring the floor failed");
+    }
+    writeFloors()[players] = floor;
+    state.counters["sync_ms"] = floor.syncSeconds * 1000;
+    state.counters["batch_raises_per_s"] = floor.raisesPerSecond;
+    state.counters["batch_registrations_per_s"] = floor.registrationsPerSecond;
+}
+
+// The floor of a write workload at this many connections; 0 for a workload that does
+// not write or a file whose floor was not measured.
+double floorFor(const std::string& workload, long long players, int connections) {
+    auto found = writeFloors().find(players);
+    if (found == writeFloors().end()) return 0;
+    const WriteFloor& floor = found->second;
+    double batch = workload == "raising_upload" ? floor.raisesPerSecond
+                   : workload == "registration" ? floor.registrationsPerSecond
+                                                : 0;
+    if (batch <= 0) return 0;
+    return std::min(connections / floor.syncSeconds, batch);
 }
 
 void BM_StartUp(benchmark::State& state) {
@@ -188,7 +242,12 @@ void BM_Load(benchmark::State& state, const std::string& workloadName) {
         sampler.join();
         state.SetIterationTime(result.seconds);
     }
-    state.counters["requests_per_s"] = static_cast<double>(result.requests) / result.seconds;
+    double perSecond = static_cast<double>(result.requests) / result.seconds;
+    state.counters["requests_per_s"] = perSecond;
+    if (double floor = floorFor(workloadName, players, connections); floor > 0) {
+        state.counters["floor_per_s"] = floor;
+        state.counters["of_floor"] = perSecond / floor;
+    }
     state.counters["p50_ms"] = result.percentile(0.50);
     state.counters["p99_ms"] = result.percentile(0.99);
     state.counters["max_ms"] = result.percentile(1.0);
@@ -237,6 +296,8 @@ void registerAll() {
     benchmark::RegisterBenchmark("ServerCrowdComesAndGoes", BM_CrowdComesAndGoes)
         ->Iterations(1)->Unit(benchmark::kMillisecond);
     for (long long players : {10'000LL, 1'000'000LL}) {
+        benchmark::RegisterBenchmark("WriteFloor", BM_WriteFloor)
+            ->ArgName("players")->Arg(players)->Iterations(1)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("ServerStartUp", BM_StartUp)
             ->ArgName("players")->Arg(players)->Iterations(1)->Unit(benchmark::kMillisecond);
         for (int hostile : {0, 1}) {

@@ -2,12 +2,20 @@
 // 100 requests each per round), on a board of 1,000,000 players, through one and
 // through four ranking servers sharing one Redis. The Redis runs on loopback with
 // appendonly yes and appendfsync always, as in production.
+//
+// Beside them, at 64 kept-alive connections against the real server binary (one
+// process), the list and the raising upload, each with its floor from the same run and
+// the same Redis: redis-benchmark's rate of one ZREVRANK and one ZADD at the same
+// concurrency on a sorted set of 1,000,000 members, one command per round trip as the
+// server sends one script per request. `of_floor` says how close the server comes.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
 #include <hiredis/hiredis.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,9 +26,11 @@
 #include <vector>
 
 #include "ClientRounds.h"
+#include "LoadClient.h"
 #include "server/RankingServer.h"
 #include "server/store/RedisConnection.h"
 #include "tests/server/RedisProcesses.h"
+#include "tests/server/ServerProcess.h"
 
 namespace {
 
@@ -58,6 +68,15 @@ redis.call('SET', KEYS[3], ARGV[2])
 return 1
 )lua";
 
+// The floor's sorted set, as redis-benchmark names its random members.
+constexpr const char* kFloorKey = "{quarvo}:floor";
+constexpr const char* kFloorPrefillScript = R"lua(
+for i = tonumber(ARGV[1]), tonumber(ARGV[2]) do
+  redis.call('ZADD', KEYS[1], (i * 7919) % 1000000, string.format('m:%012d', i))
+end
+return 1
+)lua";
+
 // redis-server in a child that dies with this process, in a temporary folder.
 class BenchRedis {
 public:
@@ -75,6 +94,7 @@ public:
 
     bool ok() const { return redis_->running(); }
     std::string url() const { return "redis://" + redis_->address(); }
+    int port() const { return redis_->port(); }
 
     // Fills the board with kBoardSize players; false with the reason on failure.
     bool prefill(std::string& error) {
@@ -85,6 +105,16 @@ public:
             int last = std::min(first + kPrefillChunk, kBoardSize) - 1;
             auto result = connection->command({"EVAL", kPrefillScript, "3", "{quarvo}:players", "{quarvo}:board",
                                                "{quarvo}:reach", std::to_string(first), std::to_string(last)});
+            if (!result.reply || result.isError()) {
+                error = result.failure();
+                return false;
+            }
+        }
+        // redis-benchmark's own sorted set beside the board: its __rand_int__ is 12 digits.
+        for (int first = 0; first < kBoardSize; first += kPrefillChunk) {
+            int last = std::min(first + kPrefillChunk, kBoardSize) - 1;
+            auto result = connection->command({"EVAL", kFloorPrefillScript, "1", kFloorKey, std::to_string(first),
+                                               std::to_string(last)});
             if (!result.reply || result.isError()) {
                 error = result.failure();
                 return false;
@@ -215,6 +245,87 @@ void serverCounts(benchmark::internal::Benchmark* bench) {
     }
     bench->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
+
+constexpr int kFloorConnections = 64;
+constexpr std::chrono::milliseconds kLoadTime{2000};
+
+// Requests a second redis-benchmark reached with this command at the floor's
+// concurrency; negative when it could not run.
+double redisBenchmarkRate(int port, const std::string& command) {
+    std::string line = "redis-benchmark -h 127.0.0.1 -p " + std::to_string(port) + " -c " +
+                       std::to_string(kFloorConnections) + " -n 200000 -r " + std::to_string(kBoardSize) +
+                       " --csv " + command + " 2>/dev/null";
+    FILE* pipe = ::popen(line.c_str(), "r");
+    if (!pipe) return -1;
+    std::string output;
+    char buffer[512];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+    if (::pclose(pipe) != 0) return -1;
+    // The last line: "NAME","RPS",... (a header line comes first in Redis 7).
+    auto end = output.find_last_not_of("\r\n");
+    if (end == std::string::npos) return -1;
+    auto newline = output.rfind('\n', end);
+    std::size_t start = newline == std::string::npos ? 0 : newline + 1;
+    std::string last = output.substr(start, end + 1 - start);
+    auto rate = last.find("\",\"");
+    return rate == std::string::npos ? -1 : std::atof(last.c_str() + rate + 3);
+}
+
+std::map<std::string, double>& redisFloors() {
+    static std::map<std::string, double> floors;
+    return floors;
+}
+
+// The floor of the list (one ZREVRANK) and of a raising upload (one ZADD).
+void BM_RedisFloor(benchmark::State& state, const std::string& workload, const std::string& command) {
+    std::string error;
+    BenchRedis* redis = sharedRedis(error);
+    if (!redis) return state.SkipWithError(error.c_str());
+    double rate = -1;
+    for (auto _ : state) rate = redisBenchmarkRate(redis->port(), command);
+    if (rate <= 0) return state.SkipWithError("redis-benchmark did not run (it comes with redis-tools)");
+    redisFloors()[workload] = rate;
+    state.counters["requests_per_s"] = rate;
+}
+
+// The real server binary on the shared Redis, under LoadClient's kept-alive connections.
+void BM_RedisLoad(benchmark::State& state, const std::string& workload) {
+    std::string error;
+    BenchRedis* redis = sharedRedis(error);
+    if (!redis) return state.SkipWithError(error.c_str());
+    ServerProcess server;
+    if (!server.start({"--store", redis->url(), "--quiet"}, "")) return state.SkipWithError("the server did not start");
+    static long long raise = 3'000'000;
+    bench::LoadResult result;
+    for (auto _ : state) {
+        bench::LoadRun run(server.port(), kFloorConnections, [&workload](int c, long long n) {
+            std::string name = playerName(static_cast<int>((c * 15'619 + n * 977) % kBoardSize));
+            if (workload == "list") return bench::formPost(ranking::kLoadRankingPath, body(name, 0));
+            return bench::formPost(ranking::kInsertRankingPath, body(name, raise++));
+        });
+        result = run.run(kLoadTime, 4);
+        state.SetIterationTime(result.seconds);
+    }
+    double perSecond = static_cast<double>(result.requests) / result.seconds;
+    state.counters["requests_per_s"] = perSecond;
+    state.counters["p50_ms"] = result.percentile(0.50);
+    state.counters["p99_ms"] = result.percentile(0.99);
+    state.counters["failed"] = static_cast<double>(result.failures);
+    if (auto floor = redisFloors().find(workload); floor != redisFloors().end()) {
+        state.counters["floor_per_s"] = floor->second;
+        state.counters["of_floor"] = perSecond / floor->second;
+    }
+}
+
+BENCHMARK_CAPTURE(BM_RedisFloor, list, std::string("list"),
+                  std::string("ZREVRANK '") + kFloorKey + "' m:__rand_int__")
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RedisFloor, raising_upload, std::string("raising_upload"),
+                  std::string("ZADD '") + kFloorKey + "' __rand_int__ m:__rand_int__")
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RedisLoad, list, std::string("list"))->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RedisLoad, raising_upload, std::string("raising_upload"))
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_UploadRaisingScore)->Apply(serverCounts);
 BENCHMARK(BM_UploadKeptScore)->Apply(serverCounts);

@@ -83,6 +83,14 @@ for path in sys.argv[1:]:
                 notes.append(f"{value:.0f} idle + 64 slow open")
             elif key in ("requests_per_s",):
                 notes.append(f"{value:.0f} req/s")
+            elif key == "floor_per_s":
+                notes.append(f"floor {value:.0f}/s")
+            elif key == "of_floor":
+                notes.append(f"{value:.2f} of the floor")
+            elif key == "sync_ms":
+                notes.append(f"one sync {value:.3f} ms")
+            elif key.startswith("batch_") and key.endswith("_per_s"):
+                notes.append(f"{key[6:-6].replace('_', ' ')} in one transaction {value:.0f}/s")
             elif key == "failed" and value:
                 notes.append(f"{value:.0f} failed")
             elif key == "game_over":
