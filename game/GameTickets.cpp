@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "engine/engine.h"
+#include "game/ScriptPaths.h"
 #include "game/Settings.h"
 #include "state/SingleTon.h"
 
@@ -56,7 +57,7 @@ void askForNextTicket() {
     shared->ticketRequestOut = true;
     // An empty body: a ticket is for a game, not for a name. Tied to no scene, as the
     // ticket is for whichever game comes next.
-    engine::httpClient().post(gameSettings().rankingBaseUrl + kNewGamePath, std::string(),
+    engine::httpClient().post(gameSettings().rankingBaseUrl + ranking::kNewGamePath, std::string(),
                               [](engine::HttpClient*, engine::HttpResponse* response) { onTicketReply(response); });
 }
 

@@ -3,7 +3,8 @@
 // start-up and when a game starts, for the game after), so a game never waits for the
 // network to start. With no ticket in hand (offline, a server without the script, any
 // failure) a game deals from a local seed and simply cannot be proven; a failed request
-// is one log line and changes nothing else.
+// is one log line and changes nothing else. The script is the server's own
+// (ranking::kNewGamePath).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,6 @@
 
 namespace tickets {
 
-inline constexpr const char* kNewGamePath = "/Ranking/Quarvo_newGame.php";
 // The longest ticket a server may hand out, and its characters: A-Z a-z 0-9 . _ -
 inline constexpr std::size_t kMaxTicketLength = 256;
 

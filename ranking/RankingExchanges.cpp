@@ -5,10 +5,10 @@
 
 #include "game/SceneChange.h"
 #include "game/Scenes.h"
+#include "game/ScriptPaths.h"
 #include "game/Settings.h"
 #include "ranking/RankingScene.h"
 #include "ranking/ReplyParsing.h"
-#include "ranking/ScriptPaths.h"
 #include "state/PreferenceKeys.h"
 #include "state/SingleTon.h"
 

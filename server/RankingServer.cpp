@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "ranking/ScriptPaths.h"
+#include "game/ScriptPaths.h"
 #include "server/admin/Metrics.h"
 #include "server/admin/ServerMetrics.h"
 #include "server/http/ClientAddress.h"

@@ -28,7 +28,7 @@
 #include <utility>
 #include <vector>
 
-#include "ranking/ScriptPaths.h"
+#include "game/ScriptPaths.h"
 #include "server/admin/Maintenance.h"
 #include "server/limits/FloodGate.h"
 #include "server/limits/RateLimits.h"

@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "game/GameTickets.h"
 #include "game/Scenes.h"
+#include "game/ScriptPaths.h"
 #include "game/Settings.h"
 #include "ranking/RankingScene001.h"
 #include "state/PreferenceKeys.h"
@@ -68,7 +69,7 @@ protected:
     std::vector<engine::HttpExchange> rankingExchanges() const {
         std::vector<engine::HttpExchange> out;
         for (const auto& exchange : engine::httpClient().history())
-            if (!exchange.url.ends_with(tickets::kNewGamePath)) out.push_back(exchange);
+            if (!exchange.url.ends_with(ranking::kNewGamePath)) out.push_back(exchange);
         return out;
     }
     // Steps single frames until `count` ranking replies have been delivered or dropped (bounded).
