@@ -3,10 +3,10 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 #include <thread>
 
+#include "server/OptionShapes.h"
 #include "server/OptionsHelp.h"
 #include "server/http/ClientAddress.h"
 #include "server/site/SiteRouter.h"
@@ -22,41 +22,18 @@ constexpr int kMaxTimeoutSeconds = 3600;
 constexpr int kMaxTicketDays = 3650;
 constexpr int kMaxPerMinute = 1'000'000;
 
-bool isWholeNumberWithin(const std::string& text, int low, int high) {
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return error == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
-}
-
-// A whole number within [low, high]; the refusal reads "needs a number from 0 to 65535".
-CLI::Validator wholeNumber(int low, int high, const std::string& what = "a number") {
-    std::string range = std::to_string(low) + " to " + std::to_string(high);
-    return CLI::Validator(
-        [low, high, what, range](std::string& text) {
-            return isWholeNumberWithin(text, low, high) ? std::string() : "needs " + what + " from " + range;
-        },
-        rangeDescription(range));
-}
-
 CLI::Validator adminAddress() {
-    return CLI::Validator(
-        [](std::string& text) {
-            return text == "none" || parseHostPort(text) ? std::string()
-                                                         : "needs ADDR:PORT (e.g. 127.0.0.1:8089) or none";
-        },
-        "");
-}
-
-CLI::Validator notEmpty(const std::string& what) {
-    return CLI::Validator([what](std::string& text) { return text.empty() ? "needs " + what : std::string(); }, "");
+    return acceptedWhen([](const std::string& text) { return text == "none" || parseHostPort(text).has_value(); },
+                        "needs ADDR:PORT (e.g. 127.0.0.1:8089) or none");
 }
 
 CLI::Validator ipAddress() {
-    return CLI::Validator(
-        [](std::string& text) {
-            return parseAddress(text) ? std::string() : "needs an IP address such as 10.0.0.2";
-        },
-        "");
+    return acceptedWhen([](const std::string& text) { return parseAddress(text).has_value(); },
+                        "needs an IP address such as 10.0.0.2");
+}
+
+CLI::Validator corsOrigin() {
+    return acceptedWhen(isCorsOrigin, "needs one origin such as https://games.example.com (no *, no path)");
 }
 
 // The flood limits: requests of one kind a minute from one client address.
@@ -72,135 +49,95 @@ void declareRateLimits(CLI::App& app, ServerOptions& options) {
         {"--new-game-limit", &ServerOptions::newGamesPerMinute, "new games a minute from one client; 0: no limit"},
         {"--list-limit", &ServerOptions::listsPerMinute, "lists a minute from one client; 0: no limit"},
     };
-    for (const auto& limit : limits) {
-        app.add_option(limit.name, options.*limit.field, limit.what)
-            ->type_name("N")
-            ->check(wholeNumber(0, kMaxPerMinute, "a number a minute"));
-    }
+    for (const auto& limit : limits)
+        addNumber(app, limit.name, options.*limit.field, limit.what, "N", 0, kMaxPerMinute, "a number a minute");
 }
 
 void declareVerifiedScores(CLI::App& app, ServerOptions& options) {
-    app.add_flag("--verified-scores", options.verifiedScores,
-                 "deal every game with a signed ticket (/Ranking/Quarvo_newGame.php) and take a score only with "
-                 "the proof of its game, replayed here")
-        ->disable_flag_override();
-    app.add_option("--secret-file", options.secretFile,
-                   "the secret tickets are signed with, made at the first start; servers on one Redis share one")
-        ->type_name("FILE")
-        ->check(notEmpty("a file"))
-        ->default_str("the database file's name with .secret");
-    app.add_option("--ticket-lifetime-days", options.ticketLifetimeDays, "how long a dealt game can prove its score")
-        ->type_name("N")
-        ->check(wholeNumber(1, kMaxTicketDays, "a number of days"));
-    app.add_option("--trusted-proxy", options.trustedProxies,
-                   "a reverse proxy whose X-Forwarded-For names the client; may be given more than once")
-        ->type_name("ADDR")
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->check(ipAddress())
-        ->default_str("none");
+    addSwitch(app, "--verified-scores", options.verifiedScores,
+              "deal every game with a signed ticket (/Ranking/Quarvo_newGame.php) and take a score only with "
+              "the proof of its game, replayed here");
+    addPath(app, "--secret-file", options.secretFile,
+            "the secret tickets are signed with, made at the first start; servers on one Redis share one", "FILE",
+            "a file", "the database file's name with .secret");
+    addNumber(app, "--ticket-lifetime-days", options.ticketLifetimeDays, "how long a dealt game can prove its score",
+              "N", 1, kMaxTicketDays, "a number of days");
+    addRepeatable(app, "--trusted-proxy", options.trustedProxies,
+                  "a reverse proxy whose X-Forwarded-For names the client; may be given more than once", "ADDR",
+                  ipAddress());
 }
 
-CLI::Validator corsOrigin() {
-    return CLI::Validator(
-        [](std::string& text) {
-            return isCorsOrigin(text) ? std::string()
-                                      : "needs one origin such as https://games.example.com (no *, no path)";
-        },
-        "");
-}
-
-// Every option, once: its name, its value's name, what it does, its range and its default
-// (shown from `options`, so the help text cannot disagree with the defaults).
-void declareOptions(CLI::App& app, ServerOptions& options) {
-    app.set_help_flag("--help,-h", "this text");
-    // As the operator wrote it: a value given twice keeps the last.
-    app.option_defaults()->always_capture_default()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app.add_option("--address", options.address, "listen address")->type_name("ADDR");
-    app.add_option("--port", options.port, "listen port; 0 picks a free port")
-        ->type_name("N")
-        ->check(wholeNumber(0, 65535));
-    app.add_option("--database", options.database, "SQLite database file")->type_name("FILE");
-    app.add_option("--store", options.store,
-                   "keep the ranking on Redis instead: redis://HOST:PORT[/DB] or "
-                   "redis-cluster://HOST:PORT,HOST:PORT,... (?replicas=N&wait-ms=M: replicas a write waits for)")
-        ->type_name("URL")
-        ->default_str("none, the SQLite file");
-    app.add_option("--threads", options.threads, "socket threads")
-        ->type_name("N")
-        ->check(wholeNumber(1, kMaxThreads))
+// The connections: how many, on how many threads, for how long.
+void declareConnections(CLI::App& app, ServerOptions& options) {
+    addNumber(app, "--threads", options.threads, "socket threads", "N", 1, kMaxThreads)
         ->default_str("the number of cores");
-    app.add_option("--handler-threads", options.handlerThreads,
-                   "threads that run requests against the database; 0: on the socket threads")
-        ->type_name("N")
-        ->check(wholeNumber(0, kMaxHandlerThreads));
-    app.add_option("--max-connections", options.maxConnections,
-                   "open connections at most; more are answered 503 and closed (never more than the "
-                   "open-file limit allows)")
-        ->type_name("N")
-        ->check(wholeNumber(1, kMaxConnections));
-    app.add_option("--idle-timeout", options.idleTimeoutSeconds, "close a connection that sends nothing this long")
-        ->type_name("SECONDS")
-        ->check(wholeNumber(1, kMaxTimeoutSeconds, "a number of seconds"));
-    app.add_option("--request-timeout", options.requestTimeoutSeconds,
-                   "time for a whole request, first byte to last, and for writing its reply")
-        ->type_name("SECONDS")
-        ->check(wholeNumber(1, kMaxTimeoutSeconds, "a number of seconds"));
-    app.add_option("--drain-seconds", options.drainSeconds,
-                   "on SIGTERM, stop taking connections and give the requests in flight this long before "
-                   "stopping (a second SIGTERM stops at once)")
-        ->type_name("SECONDS")
-        ->check(wholeNumber(0, kMaxTimeoutSeconds, "a number of seconds"));
-    app.add_option("--tls-cert", options.tlsCertificate,
-                   "serve HTTPS with this PEM certificate (the chain may follow it in the file); read again "
-                   "on SIGHUP")
-        ->type_name("FILE")
-        ->check(notEmpty("a file"))
-        ->default_str("none, plain HTTP");
-    app.add_option("--tls-key", options.tlsKey, "the PEM key of --tls-cert; read again on SIGHUP")
-        ->type_name("FILE")
-        ->check(notEmpty("a file"))
+    addNumber(app, "--handler-threads", options.handlerThreads,
+              "threads that run requests against the database; 0: on the socket threads", "N", 0, kMaxHandlerThreads);
+    addNumber(app, "--max-connections", options.maxConnections,
+              "open connections at most; more are answered 503 and closed (never more than the "
+              "open-file limit allows)",
+              "N", 1, kMaxConnections);
+    const std::string seconds = "a number of seconds";
+    addNumber(app, "--idle-timeout", options.idleTimeoutSeconds, "close a connection that sends nothing this long",
+              "SECONDS", 1, kMaxTimeoutSeconds, seconds);
+    addNumber(app, "--request-timeout", options.requestTimeoutSeconds,
+              "time for a whole request, first byte to last, and for writing its reply", "SECONDS", 1,
+              kMaxTimeoutSeconds, seconds);
+    addNumber(app, "--drain-seconds", options.drainSeconds,
+              "on SIGTERM, stop taking connections and give the requests in flight this long before "
+              "stopping (a second SIGTERM stops at once)",
+              "SECONDS", 0, kMaxTimeoutSeconds, seconds);
+}
+
+void declareTls(CLI::App& app, ServerOptions& options) {
+    addPath(app, "--tls-cert", options.tlsCertificate,
+            "serve HTTPS with this PEM certificate (the chain may follow it in the file); read again "
+            "on SIGHUP",
+            "FILE", "a file", "none, plain HTTP");
+    addPath(app, "--tls-key", options.tlsKey, "the PEM key of --tls-cert; read again on SIGHUP", "FILE", "a file",
+            "none");
+    addNumber(app, "--http-redirect-port", options.httpRedirectPort,
+              "also listen for plain HTTP on this port and send every request there to HTTPS (308); "
+              "needs --tls-cert",
+              "N", 1, 65535)
         ->default_str("none");
-    app.add_option("--http-redirect-port", options.httpRedirectPort,
-                   "also listen for plain HTTP on this port and send every request there to HTTPS (308); "
-                   "needs --tls-cert")
-        ->type_name("N")
-        ->check(wholeNumber(1, 65535))
-        ->default_str("none");
+}
+
+void declareLog(CLI::App& app, ServerOptions& options) {
     const std::map<std::string, LogFormat> logFormats{{"text", LogFormat::Text}, {"json", LogFormat::Json}};
     app.add_option("--log-format", options.logFormat,
                    "text: one line per request for a person; json: one JSON object a line for a log shipper")
         ->type_name("text|json")
         ->transform(CLI::CheckedTransformer(logFormats))
         ->default_str("text");
-    app.add_option("--log-file", options.logFile,
-                   "append the request log to FILE, opened again on SIGHUP (after a log rotation)")
-        ->type_name("FILE")
-        ->check(notEmpty("a file"))
-        ->default_str("standard error");
-    app.add_flag("--maintenance", options.maintenance.enabled,
-                 "start in maintenance: name checks and uploads answer the maintenance message")
-        ->disable_flag_override();
+    addPath(app, "--log-file", options.logFile,
+            "append the request log to FILE, opened again on SIGHUP (after a log rotation)", "FILE", "a file",
+            "standard error");
+}
+
+void declareMaintenance(CLI::App& app, ServerOptions& options) {
+    addSwitch(app, "--maintenance", options.maintenance.enabled,
+              "start in maintenance: name checks and uploads answer the maintenance message");
     app.add_option("--maintenance-message", options.maintenance.message, "the message shown to players in maintenance")
         ->type_name("TEXT");
     app.add_option("--maintenance-file", options.maintenance.file,
                    "maintenance is on while FILE exists; a non-empty FILE holds the message")
         ->type_name("FILE")
         ->default_str("none");
-    app.add_option("--web-root", options.webRoot,
-                   "also serve the web page in DIR (read-only, GET and HEAD, no folder listings, nothing "
-                   "outside DIR)")
-        ->type_name("DIR")
-        ->check(notEmpty("a folder"))
-        ->default_str("none");
-    app.add_option("--cors-origin", options.corsOrigins,
-                   "let a page from ORIGIN (e.g. https://games.example.com) call the scripts; may be given "
-                   "more than once")
-        ->type_name("ORIGIN")
-        ->allow_extra_args(false)
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-        ->check(corsOrigin())
-        ->default_str("none");
+}
+
+void declareSite(CLI::App& app, ServerOptions& options) {
+    addPath(app, "--web-root", options.webRoot,
+            "also serve the web page in DIR (read-only, GET and HEAD, no folder listings, nothing "
+            "outside DIR)",
+            "DIR", "a folder", "none");
+    addRepeatable(app, "--cors-origin", options.corsOrigins,
+                  "let a page from ORIGIN (e.g. https://games.example.com) call the scripts; may be given "
+                  "more than once",
+                  "ORIGIN", corsOrigin());
+}
+
+void declareOperatorSide(CLI::App& app, ServerOptions& options) {
     app.add_option_function<std::string>(
            "--admin-address",
            [&options](const std::string& text) {
@@ -211,13 +148,33 @@ void declareOptions(CLI::App& app, ServerOptions& options) {
         ->type_name("ADDR:PORT")
         ->check(adminAddress())
         ->default_str(kDefaultAdminAddress);
-    app.add_option("--name-blocklist", options.nameBlocklist,
-                   "names refused at registration: one pattern a line (* and ? as wildcards), compared "
-                   "without case and with look-alikes folded (1 l ! | as l, 0 as o, 3 as e, 4 @ as a, 5 $ as "
-                   "s); read again on SIGHUP")
-        ->type_name("FILE")
-        ->check(notEmpty("a file"))
-        ->default_str("none");
+    addPath(app, "--name-blocklist", options.nameBlocklist,
+            "names refused at registration: one pattern a line (* and ? as wildcards), compared "
+            "without case and with look-alikes folded (1 l ! | as l, 0 as o, 3 as e, 4 @ as a, 5 $ as "
+            "s); read again on SIGHUP",
+            "FILE", "a file", "none");
+}
+
+// Every option, once: its name, its value's name, what it does, its range and its default
+// (shown from `options`, so the help text cannot disagree with the defaults).
+void declareOptions(CLI::App& app, ServerOptions& options) {
+    app.set_help_flag("--help,-h", "this text");
+    // As the operator wrote it: a value given twice keeps the last.
+    app.option_defaults()->always_capture_default()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("--address", options.address, "listen address")->type_name("ADDR");
+    addNumber(app, "--port", options.port, "listen port; 0 picks a free port", "N", 0, 65535);
+    app.add_option("--database", options.database, "SQLite database file")->type_name("FILE");
+    app.add_option("--store", options.store,
+                   "keep the ranking on Redis instead: redis://HOST:PORT[/DB] or "
+                   "redis-cluster://HOST:PORT,HOST:PORT,... (?replicas=N&wait-ms=M: replicas a write waits for)")
+        ->type_name("URL")
+        ->default_str("none, the SQLite file");
+    declareConnections(app, options);
+    declareTls(app, options);
+    declareLog(app, options);
+    declareMaintenance(app, options);
+    declareSite(app, options);
+    declareOperatorSide(app, options);
     declareVerifiedScores(app, options);
     declareRateLimits(app, options);
     app.add_flag("--quiet", [&options](std::int64_t) { options.logRequests = false; }, "no log line per request")
