@@ -6,19 +6,14 @@
 //
 // Input: byte 0 picks what is fed (0: a ticket, 1: a signed ticket with one byte changed
 // at byte 1 to byte 2, else: the body of a request to the script byte 0 picks).
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 
 #include "FuzzCheck.h"
+#include "FuzzStore.h"
 #include "server/RankingService.h"
-#include "server/store/SqliteRankingStore.h"
 #include "server/verify/GameRules.h"
 #include "server/verify/ScoreProof.h"
 #include "server/verify/Ticket.h"
@@ -27,36 +22,21 @@ namespace {
 
 constexpr std::int64_t kNow = 1'766'000'000'000;
 
-std::filesystem::path storeFile() {
-    const std::filesystem::path base =
-        std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-    return base / ("quarvo-proof-fuzz-" + std::to_string(::getpid()) + ".db");
-}
-
-void removeStore() {
-    std::error_code ec;
-    for (const char* suffix : {"", "-wal", "-shm", ".lock"}) std::filesystem::remove(storeFile().string() + suffix, ec);
-}
-
 const ranking::TicketSigner& signer() {
     static ranking::TicketSigner signer(std::string(32, 'f'), 30LL * 24 * 3600 * 1000);
     return signer;
 }
 
 ranking::RankingService& service() {
-    static std::unique_ptr<ranking::SqliteRankingStore> store = [] {
-        removeStore();
-        std::atexit(removeStore);
-        std::string error;
-        auto opened = ranking::SqliteRankingStore::open(storeFile().string(), error);
-        FUZZ_CHECK(opened != nullptr);
-        FUZZ_CHECK(opened->registerName("kim1") == ranking::RegisterResult::Registered);
+    static ranking::SqliteRankingStore& store = []() -> ranking::SqliteRankingStore& {
+        ranking::SqliteRankingStore& opened = fuzzstore::runStore("quarvo-proof-fuzz");
+        FUZZ_CHECK(opened.registerName("kim1") == ranking::RegisterResult::Registered);
         return opened;
     }();
     static ranking::ScoreProofChecker proofs(signer(), ranking::GameRules{}, 1);
     static ranking::VerifiedScores verified{&signer(), &proofs, [] { return kNow; }, {}};
     static ranking::RankingService handler = [] {
-        ranking::RankingService made(*store, ranking::MaintenanceSettings{});
+        ranking::RankingService made(store, ranking::MaintenanceSettings{});
         made.setVerifiedScores(&verified);
         return made;
     }();

@@ -4,48 +4,22 @@
 // have sent, at most 20 of them, best first.
 //
 // Input: byte 0 picks the path and the method, the rest is the body.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
 
 #include "FuzzCheck.h"
+#include "FuzzStore.h"
 #include "ranking/PlayerName.h"
 #include "ranking/ReplyParsing.h"
 #include "server/RankingService.h"
 #include "server/Score.h"
-#include "server/store/SqliteRankingStore.h"
 
 namespace {
 
-std::filesystem::path storeFile() {
-    const std::filesystem::path base =
-        std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-    return base / ("quarvo-ranking-fuzz-" + std::to_string(::getpid()) + ".db");
-}
-
-void removeStore() {
-    std::error_code ec;
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(storeFile().string() + suffix, ec);
-}
-
-// One store for the whole run, in memory when the machine has /dev/shm (writes sync);
-// it is removed at exit, after it was closed.
 ranking::RankingService& service() {
-    static std::unique_ptr<ranking::SqliteRankingStore> store = [] {
-        removeStore();
-        std::atexit(removeStore);
-        std::string error;
-        auto opened = ranking::SqliteRankingStore::open(storeFile().string(), error);
-        FUZZ_CHECK(opened != nullptr);
-        return opened;
-    }();
-    static ranking::RankingService handler(*store, ranking::MaintenanceSettings{});
+    static ranking::RankingService handler(fuzzstore::runStore("quarvo-ranking-fuzz"), ranking::MaintenanceSettings{});
     return handler;
 }
 
