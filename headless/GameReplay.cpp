@@ -3,7 +3,10 @@
 // log's actions tapped in as keys.
 #include "proof/GameReplay.h"
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "board/AddSubLayer001.h"
@@ -40,10 +43,20 @@ engine::KeyCode keyOf(const PlayerAction& action) {
     return engine::KeyCode::Other;
 }
 
+// Where replays read the game's images and font: set once at a server's start, read by
+// every replay thread when it makes its engine.
+std::mutex resourceDirLock;
+std::string resourceDirSetting = QUARVO_DEFAULT_RESOURCE_DIR;
+
+std::string replayResourceDir() {
+    std::lock_guard<std::mutex> hold(resourceDirLock);
+    return resourceDirSetting;
+}
+
 // The engine of this thread for replays: no window, no sound device, no file.
-void startReplayEngine() {
+void startReplayEngine(const std::string& resourceDir) {
     engine::RuntimeConfig config;
-    config.resourceDir = QUARVO_DEFAULT_RESOURCE_DIR;
+    config.resourceDir = resourceDir;
     config.preferencesInMemory = true;
     config.screen = kDesignSize;
     engine::startRuntime(std::move(config));
@@ -153,8 +166,9 @@ thread_local std::uint64_t replayEngineId = 0;
 bool replayEngineRuns() { return replayEngineId != 0 && engine::runtimeId() == replayEngineId; }
 
 ReplayRun replayHere(std::uint32_t seed, std::string_view actions, ReplayClock clock) {
-    if (!replayEngineRuns()) {
-        startReplayEngine();
+    const std::string resourceDir = replayResourceDir();
+    if (!replayEngineRuns() || engine::resourceDir() != resourceDir) {
+        startReplayEngine(resourceDir);
         replayEngineId = engine::runtimeId();
     }
     engine::setThreadLogSilenced(true);
@@ -198,6 +212,33 @@ ReplayRun replayWithClock(std::uint32_t seed, std::string_view actions, ReplayCl
 }
 
 }  // namespace proof
+
+const std::vector<std::string>& replayResourceFiles() {
+    // The board's images and the font of its labels: their sizes place what the turns
+    // move. The sounds are never played in a replay.
+    static const std::vector<std::string> files = {
+        "SQ100.png", "SQLight001.png", "effect002.png", "Arrow03.png", "ReGame005.png",
+        "Play.png",  "Undo003.png",    "Star100.png",   "fonts/arial.ttf",
+    };
+    return files;
+}
+
+std::string replayResourceTrouble(const std::string& dir) {
+    const std::string folder = dir.empty() ? std::string(QUARVO_DEFAULT_RESOURCE_DIR) : dir;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return "there is no folder " + folder;
+    for (const std::string& file : replayResourceFiles()) {
+        const std::filesystem::path path = std::filesystem::path(folder) / file;
+        if (!std::filesystem::is_regular_file(path, error)) return folder + " has no " + file;
+        if (!std::ifstream(path, std::ios::binary).good()) return "cannot read " + path.string();
+    }
+    return "";
+}
+
+void setReplayResourceDir(const std::string& dir) {
+    std::lock_guard<std::mutex> hold(proof::resourceDirLock);
+    proof::resourceDirSetting = dir.empty() ? std::string(QUARVO_DEFAULT_RESOURCE_DIR) : dir;
+}
 
 ReplayResult replayGame(std::uint32_t seed, std::string_view actions) {
     return proof::replayWithClock(seed, actions, proof::ReplayClock::ToNextEnd).result;

@@ -12,13 +12,15 @@
 // A thread that runs a game of its own replays on a short-lived helper thread instead.
 //
 // Link the library target quarvo_proof (built from headless/GameReplay.cpp, a headless
-// run of the game); it needs the game's resources (images and font: the layout follows
-// their sizes) in the folder the build made them in.
+// run of the game); it reads the game's resources (images and font: the layout follows
+// their sizes) from the folder the build made them in, or from the folder
+// setReplayResourceDir names (a copy of it where the game is installed).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct ReplayResult {
     bool ok = false;          // every action was taken and the game ended after the last
@@ -28,3 +30,16 @@ struct ReplayResult {
 };
 
 ReplayResult replayGame(std::uint32_t seed, std::string_view actions);
+
+// The resource files a replay reads, relative to the resources folder.
+const std::vector<std::string>& replayResourceFiles();
+
+// What keeps `dir` from serving replays, empty when nothing does: the folder is missing,
+// or one of replayResourceFiles() is missing or cannot be read there. An empty `dir`
+// means the build's own folder.
+std::string replayResourceTrouble(const std::string& dir);
+
+// Replays read the game's resources from `dir` from now on (empty: the build's own
+// folder, as before the first call). Call it before replays run; an engine made for
+// another folder is made again on its thread's next replay.
+void setReplayResourceDir(const std::string& dir);

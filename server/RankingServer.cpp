@@ -234,6 +234,13 @@ std::unique_ptr<RankingServer> RankingServer::start(const ServerOptions& options
 }
 
 bool RankingServer::startVerifiedScores(const ServerOptions& options, GameRules rules, std::string& error) {
+    // Without the game's images and font every replay would go wrong: say so now, not
+    // with every upload.
+    if (std::string trouble = rules.useResources(options.gameResources); !trouble.empty()) {
+        error = "cannot verify scores: " + trouble +
+                " (--game-resources names a copy of the build's resources folder)";
+        return false;
+    }
     std::string path = options.secretFile.empty() ? ServerSecret::defaultPathFor(options.database) : options.secretFile;
     auto secret = ServerSecret::loadOrCreate(path, warn, error);
     if (!secret) return false;

@@ -60,6 +60,10 @@ void declareVerifiedScores(CLI::App& app, ServerOptions& options) {
     addPath(app, "--secret-file", options.secretFile,
             "the secret tickets are signed with, made at the first start; servers on one Redis share one", "FILE",
             "a file", "the database file's name with .secret");
+    addPath(app, "--game-resources", options.gameResources,
+            "the game's resources folder (its images and font), which replays read; where the server is "
+            "installed, a copy of the build's resources folder",
+            "DIR", "a folder", QUARVO_DEFAULT_RESOURCE_DIR);
     addNumber(app, "--ticket-lifetime-days", options.ticketLifetimeDays, "how long a dealt game can prove its score",
               "N", 1, kMaxTicketDays, "a number of days");
     addRepeatable(app, "--trusted-proxy", options.trustedProxies,

@@ -12,6 +12,11 @@ GameRules theGamesRules() {
         ReplayResult result = replayGame(seed, actions);
         return ReplayVerdict{result.ok, result.score, result.playSeconds, std::move(result.refusal)};
     };
+    rules.useResources = [](const std::string& dir) {
+        std::string trouble = replayResourceTrouble(dir);
+        if (trouble.empty()) setReplayResourceDir(dir);
+        return trouble;
+    };
     return rules;
 }
 

@@ -16,4 +16,6 @@ ReplayVerdict refuseEveryReplay(std::uint32_t, std::string_view) {
     return verdict;
 }
 
+std::string needNoResources(const std::string&) { return ""; }
+
 }  // namespace ranking

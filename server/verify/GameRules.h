@@ -27,6 +27,9 @@ struct ReplayVerdict {
 
 using ProofReader = std::function<std::optional<ProofParts>(std::string_view field)>;
 using GameReplayer = std::function<ReplayVerdict(std::uint32_t seed, std::string_view actions)>;
+// Points the replay at the game's resources in `dir` (empty: the build's own folder);
+// says why that folder cannot serve replays, empty when it can.
+using ResourceChooser = std::function<std::string(const std::string& dir)>;
 
 // The game's proof codec.
 std::optional<ProofParts> readProofField(std::string_view field);
@@ -34,9 +37,13 @@ std::optional<ProofParts> readProofField(std::string_view field);
 // Without a replayer nothing can be proven: every replay is refused.
 ReplayVerdict refuseEveryReplay(std::uint32_t seed, std::string_view actions);
 
+// A replayer that reads no resources takes any folder.
+std::string needNoResources(const std::string& dir);
+
 struct GameRules {
     ProofReader decodeProof = readProofField;
     GameReplayer replay = refuseEveryReplay;
+    ResourceChooser useResources = needNoResources;
 };
 
 // The game's own rules: its codec and its replay library (in the server program only).

@@ -65,6 +65,9 @@ TEST(DeployFiles, TheServiceStartsTheServerWithOptionsItReads) {
     EXPECT_EQ(parsed.options.admin->host, "127.0.0.1") << "the admin listener must stay on loopback";
     EXPECT_EQ(parsed.options.database.rfind("/var/lib/quarvo-ranking/", 0), 0u)
         << "the database must be in the state directory, the one place the unit may write";
+    EXPECT_TRUE(parsed.options.verifiedScores) << "a public board takes only proven scores";
+    EXPECT_EQ(parsed.options.gameResources, "/usr/local/share/quarvo/resources")
+        << "an installed server replays with the installed copy of the game's resources";
 }
 
 // The unit with the binary where the build put it, in a folder of its own.
