@@ -412,12 +412,23 @@ void ActionScheduler::clear() {
 }
 
 void ActionScheduler::dropDead() {
+    // Most steps end nothing: nothing to move then (this runs after every step).
+    if (std::none_of(entries_.begin(), entries_.end(), [](const auto& e) { return e->dead; })) return;
     // Dead entries are moved out before they are destroyed: a call-back's captures may
-    // own things whose destruction reaches back into this scheduler.
+    // own things whose destruction reaches back into this scheduler. The living keep
+    // their order.
     std::vector<std::unique_ptr<Entry>> dead;
-    auto keep = std::stable_partition(entries_.begin(), entries_.end(), [](const auto& e) { return !e->dead; });
-    for (auto it = keep; it != entries_.end(); ++it) dead.push_back(std::move(*it));
-    entries_.erase(keep, entries_.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i]->dead) {
+            dead.push_back(std::move(entries_[i]));
+        } else if (kept != i) {
+            entries_[kept++] = std::move(entries_[i]);
+        } else {
+            ++kept;
+        }
+    }
+    entries_.resize(kept);
     dead.clear();
 }
 

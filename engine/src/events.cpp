@@ -38,21 +38,25 @@ void rankVisible(const Node& node, std::unordered_map<const Node*, int>& rank, i
     rank[&node] = next++;
     for (auto it = split; it != children.end(); ++it) rankVisible(**it, rank, next);
 }
+
+// Whether the scene draws `node`: it and every node above it visible, up to the scene
+// (exactly the nodes rankVisible ranks).
+bool drawnIn(const Node* node, const Scene& scene) {
+    for (; node; node = node->parent()) {
+        if (!node->visible()) return false;
+        if (node == &scene) return true;
+    }
+    return false;
+}
 }  // namespace
 
 std::vector<EventDispatcher::Entry*> EventDispatcher::ordered(const std::vector<std::unique_ptr<Entry>>& all) {
-    std::unordered_map<const Node*, int> rank;
-    int next = 0;
-    // Ranking walks the whole scene; only listeners that follow the scene graph need it.
-    const bool anyInGraph =
-        std::any_of(all.begin(), all.end(), [](const auto& entry) { return !entry->removed && entry->sceneGraph; });
-    if (const Scene* scene = director().runningScene(); scene && anyInGraph) rankVisible(*scene, rank, next);
-
+    const Scene* scene = director().runningScene();
     std::vector<EventDispatcher::Entry*> before, graph, after;
     for (const auto& entry : all) {
         if (entry->removed) continue;
         if (entry->sceneGraph) {
-            if (rank.count(entry->owner)) graph.push_back(entry.get());
+            if (scene && drawnIn(entry->owner, *scene)) graph.push_back(entry.get());
         } else {
             (entry->priority < 0 ? before : after).push_back(entry.get());
         }
@@ -62,10 +66,17 @@ std::vector<EventDispatcher::Entry*> EventDispatcher::ordered(const std::vector<
     };
     std::stable_sort(before.begin(), before.end(), byPriority);
     std::stable_sort(after.begin(), after.end(), byPriority);
-    std::stable_sort(graph.begin(), graph.end(), [&rank](const auto* a, const auto* b) {
-        const int ra = rank.at(a->owner), rb = rank.at(b->owner);
-        return ra != rb ? ra > rb : a->order < b->order;
-    });
+    // Ranking walks the whole scene: only two or more scene-graph listeners need it (a
+    // game scene has one, and every key and tap comes through here).
+    if (graph.size() > 1) {
+        std::unordered_map<const Node*, int> rank;
+        int next = 0;
+        rankVisible(*scene, rank, next);
+        std::stable_sort(graph.begin(), graph.end(), [&rank](const auto* a, const auto* b) {
+            const int ra = rank.at(a->owner), rb = rank.at(b->owner);
+            return ra != rb ? ra > rb : a->order < b->order;
+        });
+    }
     before.insert(before.end(), graph.begin(), graph.end());
     before.insert(before.end(), after.begin(), after.end());
     return before;

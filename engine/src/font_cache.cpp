@@ -11,6 +11,8 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/log.h"
 #include "engine/runtime.h"
@@ -60,7 +62,22 @@ public:
         return entry.get();
     }
 
+    bool size(TTF_Font* font, const std::string& text, int& width, int& height) {
+        auto& known = sizes_[font];
+        if (auto found = known.find(text); found != known.end()) {
+            width = found->second.first;
+            height = found->second.second;
+            return true;
+        }
+        if (TTF_SizeUTF8(font, text.c_str(), &width, &height) != 0) return false;
+        // Bounded: a run that shows many different texts starts the memory afresh.
+        if (known.size() >= kSizesPerFont) known.clear();
+        known.emplace(text, std::make_pair(width, height));
+        return true;
+    }
+
     void clear() {
+        sizes_.clear();
         fonts_.clear();  // every font goes before the renderer that made it
         std::lock_guard<std::mutex> hold(rendererLock());
         if (startedRenderer_) TTF_Quit();
@@ -93,7 +110,9 @@ private:
         return font;
     }
 
+    static constexpr std::size_t kSizesPerFont = 4096;
     std::map<FontKey, FontHandle> fonts_;
+    std::unordered_map<TTF_Font*, std::unordered_map<std::string, std::pair<int, int>>> sizes_;
     bool startedRenderer_ = false;
 };
 
@@ -105,6 +124,10 @@ FontCache& fontCache() {
 
 TTF_Font* cachedFont(const std::string& file, int points, int outline) {
     return fontCache().font({file, points, outline > 0 ? outline : 0});
+}
+
+bool textSize(TTF_Font* font, const std::string& text, int& width, int& height) {
+    return font && fontCache().size(font, text, width, height);
 }
 
 void clearFontCache() { fontCache().clear(); }

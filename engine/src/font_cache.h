@@ -19,6 +19,12 @@ namespace engine::detail {
 // reported once per font.
 TTF_Font* cachedFont(const std::string& file, int points, int outline);
 
+// The size `font` (one of cachedFont's) draws `text` at, as TTF_SizeUTF8 gives it:
+// measured once per font and text and remembered while the font stays open, since a
+// label is measured again with every change and the same few texts come back (block
+// numbers, scores, "x2"). False when the font cannot measure it.
+bool textSize(TTF_Font* font, const std::string& text, int& width, int& height);
+
 // Closes every font, then the font renderer if the cache started it.
 void clearFontCache();
 

@@ -28,7 +28,7 @@ SDL_Color sdlColor(Color c) { return {c.r, c.g, c.b, 255}; }
 int measuredWidth(TTF_Font* font, const std::string& text) {
     int width = 0;
     int height = 0;
-    if (!text.empty()) TTF_SizeUTF8(font, text.c_str(), &width, &height);
+    if (!text.empty()) detail::textSize(font, text, width, height);
     return width;
 }
 
@@ -120,7 +120,7 @@ void TextLabel::measure() {
         width = measuredWidth(font, shown_);
     }
     int height = TTF_FontHeight(font);
-    if (!shown_.empty()) TTF_SizeUTF8(font, shown_.c_str(), &width, &height);
+    if (!shown_.empty()) detail::textSize(font, shown_, width, height);
     setContentSize({static_cast<float>(width), static_cast<float>(height)});
 }
 
