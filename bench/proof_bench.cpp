@@ -1,11 +1,10 @@
 // The replay verifier: checking one proof of a long game (500 turns) on one core, the
 // same with the clock stepped frame by frame as on screen, several threads verifying at
 // once, and the size of the proofs. The games are played beforehand on a headless
-// board by a careful player (it reads the board and looks two turns ahead), so the
-// logs are the kind a real player makes. That player rarely lasts 500 turns: the long
-// game is the longest of a few dozen seeds, and its turn count is reported beside the
-// time (the time grows a little faster than the turns: each turn also shifts the whole
-// undo history).
+// board by a careful player (headless/CarefulPlayer.h: it reads the board and weighs
+// three turns), so the logs are the kind a real player makes. The long game is the
+// longest of the first seeds, played carefully for 500 turns and then ended by drops;
+// its turn count is reported beside the time.
 #include <atomic>
 #include <string>
 #include <thread>
@@ -20,7 +19,9 @@
 namespace {
 
 constexpr int kLongGameTurns = 500;
-constexpr std::uint32_t kSeedsTried = 40;
+constexpr std::uint32_t kSeedsTried = 60;
+// The player who lasts: three turns weighed, lanes kept in order.
+constexpr headless::CarefulStyle kLongGamePlayer{2, 4};
 // A ticket as long as the ranking server's (a signed seed, time and id).
 const std::string kTicketLike(100, 'T');
 
@@ -51,7 +52,7 @@ PlayedGame playGame(std::uint32_t seed, int turnLimit) {
     PlayedGame game;
     if (!board) return game;
     while (!board->gameOver && game.turns < turnLimit + 100) {
-        const headless::CarefulMove move = game.turns < turnLimit ? headless::pickCarefulMove(*board) : headless::CarefulMove{};
+        const headless::CarefulMove move = game.turns < turnLimit ? headless::pickCarefulMove(*board, kLongGamePlayer) : headless::CarefulMove{};
         if (move.from != 0) {
             key(laneKey(move.from));
             key(laneKey(move.to));

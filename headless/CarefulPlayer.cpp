@@ -21,7 +21,7 @@ void putOn(std::vector<int>& lane, int n) {
 
 // A block resting in the top row ends the game.
 constexpr std::size_t kLaneCells = board::kRowCount;
-constexpr int kDead = 1 << 29;
+constexpr int kDead = 1 << 29;  // above any crowding
 
 bool play(Lanes& lanes, const CarefulMove& move, int dropLane, int falling) {
     if (move.from != 0) {
@@ -35,9 +35,13 @@ bool play(Lanes& lanes, const CarefulMove& move, int dropLane, int falling) {
     return lanes.lane[dropLane].size() < kLaneCells;
 }
 
-int crowding(const Lanes& lanes) {
+int crowding(const Lanes& lanes, const CarefulStyle& style) {
     int cost = 0;
-    for (int l = 1; l <= board::kLaneCount; ++l) cost += static_cast<int>(lanes.lane[l].size() * lanes.lane[l].size());
+    for (int l = 1; l <= board::kLaneCount; ++l) {
+        const auto& lane = lanes.lane[l];
+        cost += 8 * static_cast<int>(lane.size() * lane.size());
+        for (std::size_t i = 1; i < lane.size(); ++i) cost += lane[i] > lane[i - 1] ? style.unsortedCost : 0;
+    }
     return cost;
 }
 
@@ -56,20 +60,20 @@ int nextLane(int lane) { return lane % board::kLaneCount + 1; }
 
 // The least crowding reachable in `depth` more turns; the three waiting blocks are
 // known, so up to three turns ahead nothing is guessed.
-int bestCrowding(const Lanes& lanes, int dropLane, const int headers[], int depth) {
-    if (depth == 0) return crowding(lanes);
+int bestCrowding(const Lanes& lanes, int dropLane, const int headers[], int depth, const CarefulStyle& style) {
+    if (depth == 0) return crowding(lanes, style);
     int best = kDead;
     for (const CarefulMove& move : everyMove()) {
         Lanes after = lanes;
         if (!play(after, move, dropLane, headers[dropLane])) continue;
-        best = std::min(best, bestCrowding(after, nextLane(dropLane), headers, depth - 1));
+        best = std::min(best, bestCrowding(after, nextLane(dropLane), headers, depth - 1, style));
     }
     return best;
 }
 
 }  // namespace
 
-CarefulMove pickCarefulMove(const HelloWorld& board) {
+CarefulMove pickCarefulMove(const HelloWorld& board, const CarefulStyle& style) {
     Lanes now;
     int headers[board::kLaneCount + 1] = {};
     for (int l = 1; l <= board::kLaneCount; ++l) {
@@ -82,7 +86,7 @@ CarefulMove pickCarefulMove(const HelloWorld& board) {
     for (const CarefulMove& first : everyMove()) {
         Lanes after = now;
         if (!play(after, first, drop, headers[drop])) continue;
-        const int cost = bestCrowding(after, nextLane(drop), headers, 1);
+        const int cost = bestCrowding(after, nextLane(drop), headers, std::clamp(style.lookahead, 0, 2), style);
         if (cost < bestCost) {
             bestCost = cost;
             best = first;

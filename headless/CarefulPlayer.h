@@ -1,6 +1,6 @@
 // A careful player for the tests and the benchmarks that want long games: it reads the
 // lanes and the three waiting blocks and picks the turn that leaves the lanes least
-// crowded two turns on, so its games last hundreds of turns, as a good player's do.
+// crowded a few turns on, so its games last hundreds of turns, as a good player's do.
 #pragma once
 
 #include "board/HelloWorld.h"
@@ -14,6 +14,16 @@ struct CarefulMove {
     int to = 0;
 };
 
-CarefulMove pickCarefulMove(const HelloWorld& board);
+// How the player weighs a position: the crowding of the lanes (the sum of their heights
+// squared, times 8) after `lookahead` more turns (1 or 2: the waiting blocks are known up
+// to two turns on), plus `unsortedCost` for every block standing on a smaller one (it
+// can no longer merge down). The plain style lasts a few hundred turns; {2, 4} lasts
+// past 500 on some seeds.
+struct CarefulStyle {
+    int lookahead = 1;
+    int unsortedCost = 0;
+};
+
+CarefulMove pickCarefulMove(const HelloWorld& board, const CarefulStyle& style = {});
 
 }  // namespace headless
