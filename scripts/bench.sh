@@ -8,6 +8,15 @@ cd "$(dirname "$0")/.."
 dir=${1:-build}
 shift || true
 
+# The window benchmark runs the game on a virtual display and types on it.
+missing=()
+command -v Xvfb >/dev/null || missing+=(xvfb)
+command -v xdotool >/dev/null || missing+=(xdotool)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=(); [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
 scripts/build.sh "$dir"
 
 results="$dir/bench-results"
@@ -67,6 +76,10 @@ for path in sys.argv[1:]:
                 notes.append("free " + ms(value))
             elif key == "request_p50_ms":
                 notes.append("from the close request " + ms(value))
+            elif key == "rss_ratio":
+                notes.append(f"peak RSS {value:.2f} x the bare window")
+            elif key in ("game_rss_MB", "bare_rss_MB"):
+                notes.append(f"{key.split('_')[0]} peak RSS {value:.1f} MB")
             elif key in ("maxrss_MB",):
                 notes.append(f"peak RSS {value:.1f} MB")
             elif key == "server_rss_MB":

@@ -1,0 +1,346 @@
+// The desktop window's memory: the game's peak resident set (VmHWM) in its window on a
+// virtual X display (Xvfb), played as a player would (the title for two seconds, Return
+// for Play, a few drops with Space), beside a bare SDL window of the same size made by
+// this program with the same SDL, its renderer made the same way, drawing an empty frame
+// sixty times a second for the same time. Both run in the same round on the same
+// display; the counters give both peaks and their ratio (medians over the rounds).
+// Sound goes to SDL's dummy driver in both (the game still decodes its music).
+//
+// Needs Xvfb and xdotool (scripts/bench.sh installs them). The quarvo program is looked
+// for next to this benchmark's folder; QUARVO_BINARY names another one.
+#include <benchmark/benchmark.h>
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kWindowTitle = "My Game";  // the game's window title
+constexpr const char* kBareFlag = "--bare-window";
+constexpr auto kTitleRest = 2s;
+constexpr auto kKeyGap = 400ms;
+constexpr int kDrops = 8;
+constexpr auto kAfterPlay = 1s;
+
+std::string quarvoBinary() {
+    if (const char* given = std::getenv("QUARVO_BINARY")) return given;
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "quarvo";
+    for (const auto& dir : {self.parent_path(), self.parent_path().parent_path()})
+        if (std::filesystem::exists(dir / "quarvo")) return (dir / "quarvo").string();
+    return "quarvo";
+}
+
+std::string selfBinary() {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// --- child processes ------------------------------------------------------------------
+
+// A child started with its output thrown away (or kept in `output` when given).
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+            const std::string& output = "/dev/null") {
+    std::vector<std::string> env = extraEnv;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& extra : extraEnv) replaced |= extra.rfind(name + "=", 0) == 0;
+        if (!replaced) env.push_back(entry);
+    }
+    std::vector<char*> argv;
+    std::vector<std::string> argCopy = args;
+    for (auto& a : argCopy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0].c_str(), &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    return spawned == 0 ? pid : -1;
+}
+
+// Runs a short command to its end and returns what it printed.
+std::string runAndRead(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                       const std::filesystem::path& scratch) {
+    const auto out = scratch / "command.out";
+    const pid_t pid = spawn(args, env, out.string());
+    if (pid <= 0) return {};
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::ifstream in(out);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void stop(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 50; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(20ms);
+    }
+    ::kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+}
+
+// The peak resident set of a running process, in KiB (VmHWM), or -1.
+long peakRssKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+// --- the virtual display --------------------------------------------------------------
+
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        for (int n = 90; n < 190; ++n) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (std::filesystem::exists(socket) || std::filesystem::exists(lock)) continue;
+            pid_ = spawn({"Xvfb", ":" + std::to_string(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {});
+            if (pid_ <= 0) return;
+            for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i) std::this_thread::sleep_for(50ms);
+            if (std::filesystem::exists(socket)) name_ = ":" + std::to_string(n);
+            return;
+        }
+    }
+    ~VirtualDisplay() { stop(pid_); }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    const std::string& name() const { return name_; }  // empty when it did not start
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+long valueAfter(const std::string& text, const std::string& key) {
+    const auto at = text.find(key);
+    return at == std::string::npos ? -1 : std::strtol(text.c_str() + at + key.size(), nullptr, 10);
+}
+
+// --- one round ------------------------------------------------------------------------
+
+struct Round {
+    std::string error;
+    long gameKb = 0;
+    long bareKb = 0;
+    Geometry window;
+};
+
+class RoundRunner {
+public:
+    RoundRunner(const std::string& display, std::filesystem::path scratch)
+        : env_{"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, scratch_(std::move(scratch)) {}
+
+    Round run() {
+        Round round;
+        std::error_code ec;
+        std::filesystem::remove(scratch_ / "prefs.json", ec);
+        const pid_t game = spawn({quarvoBinary(), "--prefs", (scratch_ / "prefs.json").string(), "--seed", "7",
+                                  "--ranking-url", "http://127.0.0.1:9"},
+                                 env_);
+        if (game <= 0) return fail(round, "the game did not start: " + quarvoBinary());
+        const std::string window = findWindow();
+        if (window.empty()) {
+            stop(game);
+            return fail(round, "the game's window did not open");
+        }
+        round.window = geometry(window);
+        // Keys go to the window under the pointer (no window manager on the display).
+        xdotool({"mousemove", std::to_string(round.window.x + round.window.width / 2),
+                 std::to_string(round.window.y + round.window.height / 2)});
+        const auto started = std::chrono::steady_clock::now();
+        playTitleThenAGame();
+        const auto played = std::chrono::steady_clock::now() - started;
+        round.gameKb = peakRssKb(game);
+        stop(game);
+
+        const pid_t bare = spawn({selfBinary(), kBareFlag, std::to_string(round.window.width),
+                                  std::to_string(round.window.height)},
+                                 env_);
+        if (bare <= 0) return fail(round, "the bare window did not start");
+        std::this_thread::sleep_for(played);
+        round.bareKb = peakRssKb(bare);
+        stop(bare);
+        if (round.gameKb <= 0 || round.bareKb <= 0) return fail(round, "no peak resident set read");
+        return round;
+    }
+
+private:
+    static Round& fail(Round& round, std::string why) {
+        round.error = std::move(why);
+        return round;
+    }
+    std::string xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        return runAndRead(args, env_, scratch_);
+    }
+    std::string findWindow() {
+        for (int i = 0; i < 200; ++i) {
+            std::string found = xdotool({"search", "--name", kWindowTitle});
+            found = found.substr(0, found.find('\n'));
+            if (!found.empty() && std::isdigit(static_cast<unsigned char>(found[0]))) return found;
+            std::this_thread::sleep_for(50ms);
+        }
+        return {};
+    }
+    Geometry geometry(const std::string& window) {
+        const std::string shell = xdotool({"getwindowgeometry", "--shell", window});
+        return {static_cast<int>(valueAfter(shell, "X=")), static_cast<int>(valueAfter(shell, "Y=")),
+                static_cast<int>(valueAfter(shell, "WIDTH=")), static_cast<int>(valueAfter(shell, "HEIGHT="))};
+    }
+    void playTitleThenAGame() {
+        std::this_thread::sleep_for(kTitleRest);
+        xdotool({"key", "Return"});
+        std::this_thread::sleep_for(kTitleRest);
+        for (int i = 0; i < kDrops; ++i) {
+            xdotool({"key", "space"});
+            std::this_thread::sleep_for(kKeyGap);
+        }
+        std::this_thread::sleep_for(kAfterPlay);
+    }
+
+    std::vector<std::string> env_;
+    std::filesystem::path scratch_;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void BM_WindowPeakRss(benchmark::State& state) {
+    for (const char* tool : {"Xvfb", "xdotool"})
+        if (!onPath(tool)) {
+            state.SkipWithError((std::string(tool) + " is not installed (scripts/bench.sh installs it)").c_str());
+            return;
+        }
+    const auto scratch = std::filesystem::temp_directory_path() / ("quarvo-rss-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(scratch);
+    std::vector<double> game, bare, ratio;
+    Geometry window;
+    {
+        VirtualDisplay display;
+        if (display.name().empty()) {
+            state.SkipWithError("Xvfb did not start");
+        } else {
+            RoundRunner rounds(display.name(), scratch);
+            for (auto _ : state) {
+                const Round round = rounds.run();
+                if (!round.error.empty()) {
+                    state.SkipWithError(round.error.c_str());
+                    break;
+                }
+                window = round.window;
+                game.push_back(static_cast<double>(round.gameKb) / 1024.0);
+                bare.push_back(static_cast<double>(round.bareKb) / 1024.0);
+                ratio.push_back(static_cast<double>(round.gameKb) / static_cast<double>(round.bareKb));
+            }
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    if (ratio.empty()) return;
+    state.counters["game_rss_MB"] = median(game);
+    state.counters["bare_rss_MB"] = median(bare);
+    state.counters["rss_ratio"] = median(ratio);
+    state.SetLabel("window " + std::to_string(window.width) + "x" + std::to_string(window.height) +
+                   " under Xvfb; game: title, Play, " + std::to_string(kDrops) + " drops; bare: SDL window + renderer");
+}
+
+// --- the bare window ------------------------------------------------------------------
+
+// A window and a renderer asked for as the game's window asks for them, an empty frame
+// presented sixty times a second until the process is told to stop.
+int runBareWindow(int width, int height) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "no SDL video: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    SDL_Renderer* renderer =
+        window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
+    if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    int status = window && renderer ? 0 : 1;
+    // Bounded: a bare window nobody stops closes by itself after a minute.
+    for (int frame = 0; status == 0 && frame < 60 * 60; ++frame) {
+        SDL_Event event;
+        bool quit = false;
+        while (SDL_PollEvent(&event)) quit |= event.type == SDL_QUIT;
+        if (quit) break;
+        SDL_SetRenderDrawColor(renderer, 216, 216, 216, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
+        SDL_Delay(16);
+    }
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+    return status;
+}
+
+}  // namespace
+
+BENCHMARK(BM_WindowPeakRss)->Iterations(3)->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], kBareFlag) == 0) return runBareWindow(std::atoi(argv[2]), std::atoi(argv[3]));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
