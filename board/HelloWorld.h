@@ -11,6 +11,9 @@
 // are public: the touch routing, the tests and the headless dump read them by name. What
 // stands where is read through the reading side below (BoardReading.cpp), never worked
 // out again from the node positions elsewhere.
+//
+// A new layer starts with every field at zero, false or null, but `dropLane` at 1; the
+// set-up then gives the board its values (the cells, the pool, the speed, three undos).
 #pragma once
 
 #include <cstdint>
@@ -25,67 +28,67 @@
 
 class HelloWorld : public engine::ColorLayer {
 public:
-    bool gameOver;                       // the game has ended, for the life of the layer
-    engine::Point touchBeganPos;         // owning touch at its begin
-    engine::Point touchMovedPos;         // ... at its last move
-    engine::Point touchEndedPos;         // ... at its end
-    engine::ImageNode* cellTemplate;     // invisible, its drawn size is the cell pitch
-    engine::Point cellPos[200];          // cell centres, whole units, 1..18
-    engine::ImageNode* cellTile[200];    // background tile per cell
-    engine::ImageNode* cellFlash[200];   // invisible overlay per cell; entry 1 gives the cell height
-    float boardOffsetX;
-    float boardOffsetY;
-    int cellEnd;                         // 19: one past the last cell
-    int laneCount;                       // 3
-    float rowCount;                      // 6, top row included
-    float blockScaleX;                   // 1.2
-    float blockScaleY;                   // 0.62
-    engine::Color tileColor;
-    engine::ImageNode* columnZone[10];   // tap zone over rows 1..5 of each lane, 1..3
-    bool columnPressed[10];
-    int liftedColumn;                    // lane whose top block is lifted, 0 when none
-    int liftedBlock;                     // pool entry of the lifted block
-    engine::ImageNode* laneHeader[10];   // where each lane's next block waits, 1..3
-    engine::ImageNode* dropBar;          // tap area across the three headers
-    engine::ImageNode* dropMarker;       // blinks over the drop lane's header
-    bool dropBarPressed;
-    engine::ImageNode* blockSprite[200]; // the block pool, 1..21
-    engine::ImageNode* blockGlow[200];   // white halo of each block (a child of it)
-    engine::TextLabel* blockLabel[200];  // number of each block, kept on the block
-    int blockNumber[200];
-    engine::ImageNode* regameButton;
-    engine::ImageNode* homeButton;
-    bool homePressed;
-    bool regamePressed;
-    engine::Color homeButtonColor;
-    engine::Color optionButtonColor;
-    int dropLane = 1;                    // lane whose header block falls next
-    bool moveSettling;                   // the running turn began with a lane-to-lane move
-    bool dropSettling;                   // the running turn began with a header block's fall
-    bool boardBusy;                      // a turn is being played out
-    float fallSpeed;                     // units per second of a falling header block
-    int touchedColumn;                   // last lane pressed at a touch begin
-    int score;
-    engine::TextLabel* scoreLabel;
-    engine::TextLabel* bestLabel;
-    engine::ImageNode* speedButton;
-    engine::TextLabel* speedLabel;
-    float speedFactor;                   // 1.0 or 1.5; block animation durations are divided by it
-    bool speedPressed;
-    engine::TextLabel* comboLabel;
-    int comboCount;
-    bool turnMerged;
-    engine::ImageNode* burstSprite;      // merge burst
-    int undoLeft;
-    engine::TextLabel* undoLabel;
-    engine::ImageNode* undoIcon;
-    engine::ImageNode* undoButton;
-    board::UndoHistory undoHistory{};    // the latest boards, as many as the undos left can reach
-    int historyCount;                    // turns since the opening or the last undo, at most 9999
-    bool undoPressed;
-    std::uint32_t gameSeed;              // the seed of this game's deal
-    std::string gameTicket;              // the ranking server's ticket for it, empty for a local seed
-    proof::ActionLog actionLog;          // every action the board accepted in this game, in order
+    bool gameOver = false;                     // the game has ended, for the life of the layer
+    engine::Point touchBeganPos{};             // owning touch at its begin
+    engine::Point touchMovedPos{};             // ... at its last move
+    engine::Point touchEndedPos{};             // ... at its end
+    engine::ImageNode* cellTemplate = nullptr; // invisible, its drawn size is the cell pitch
+    engine::Point cellPos[200]{};              // cell centres, whole units, 1..18
+    engine::ImageNode* cellTile[200]{};        // background tile per cell
+    engine::ImageNode* cellFlash[200]{};       // invisible overlay per cell; entry 1 gives the cell height
+    float boardOffsetX = 0.0f;
+    float boardOffsetY = 0.0f;
+    int cellEnd = 0;                           // 19: one past the last cell
+    int laneCount = 0;                         // 3
+    float rowCount = 0.0f;                     // 6, top row included
+    float blockScaleX = 0.0f;                  // 1.2
+    float blockScaleY = 0.0f;                  // 0.62
+    engine::Color tileColor{};
+    engine::ImageNode* columnZone[10]{};       // tap zone over rows 1..5 of each lane, 1..3
+    bool columnPressed[10]{};
+    int liftedColumn = 0;                      // lane whose top block is lifted, 0 when none
+    int liftedBlock = 0;                       // pool entry of the lifted block
+    engine::ImageNode* laneHeader[10]{};       // where each lane's next block waits, 1..3
+    engine::ImageNode* dropBar = nullptr;      // tap area across the three headers
+    engine::ImageNode* dropMarker = nullptr;   // blinks over the drop lane's header
+    bool dropBarPressed = false;
+    engine::ImageNode* blockSprite[200]{};     // the block pool, 1..21
+    engine::ImageNode* blockGlow[200]{};       // white halo of each block (a child of it)
+    engine::TextLabel* blockLabel[200]{};      // number of each block, kept on the block
+    int blockNumber[200]{};
+    engine::ImageNode* regameButton = nullptr;
+    engine::ImageNode* homeButton = nullptr;
+    bool homePressed = false;
+    bool regamePressed = false;
+    engine::Color homeButtonColor{};
+    engine::Color optionButtonColor{};
+    int dropLane = 1;                          // lane whose header block falls next
+    bool moveSettling = false;                 // the running turn began with a lane-to-lane move
+    bool dropSettling = false;                 // the running turn began with a header block's fall
+    bool boardBusy = false;                    // a turn is being played out
+    float fallSpeed = 0.0f;                    // units per second of a falling header block
+    int touchedColumn = 0;                     // last lane pressed at a touch begin
+    int score = 0;
+    engine::TextLabel* scoreLabel = nullptr;
+    engine::TextLabel* bestLabel = nullptr;
+    engine::ImageNode* speedButton = nullptr;
+    engine::TextLabel* speedLabel = nullptr;
+    float speedFactor = 0.0f;                  // 1.0 or 1.5; block animation durations are divided by it
+    bool speedPressed = false;
+    engine::TextLabel* comboLabel = nullptr;
+    int comboCount = 0;
+    bool turnMerged = false;
+    engine::ImageNode* burstSprite = nullptr;  // merge burst
+    int undoLeft = 0;
+    engine::TextLabel* undoLabel = nullptr;
+    engine::ImageNode* undoIcon = nullptr;
+    engine::ImageNode* undoButton = nullptr;
+    board::UndoHistory undoHistory{};          // the latest boards, as many as the undos left can reach
+    int historyCount = 0;                      // turns since the opening or the last undo, at most 9999
+    bool undoPressed = false;
+    std::uint32_t gameSeed = 0;                // the seed of this game's deal
+    std::string gameTicket;                    // the ranking server's ticket for it, empty for a local seed
+    proof::ActionLog actionLog;                // every action the board accepted in this game, in order
 
     // Builds the whole board; false only when the colour layer cannot be initialised
     // (HelloWorld.cpp, with background()).

@@ -25,16 +25,11 @@ constexpr const char* kEffectFiles[8] = {
 };
 }  // namespace
 
-SingleTon::SingleTon() {
-    // Storage arrives zero-filled: every field not set here stays zero, false or empty.
-    for (auto& c : palette) c = engine::kBlack;
-}
-
 SingleTon* SingleTon::getInstance() {
     if (!instance) {
-        void* memory = std::calloc(1, sizeof(SingleTon));
+        void* memory = engine::obtainStorage(sizeof(SingleTon));
         if (!memory) return nullptr;
-        instance = new (memory) SingleTon();
+        instance = new (memory) SingleTon;
     }
     return instance;
 }
@@ -43,7 +38,7 @@ void SingleTon::discard() {
     resetSaveFailureNotice();
     if (!instance) return;
     instance->~SingleTon();
-    std::free(instance);
+    engine::releaseStorage(instance);
     instance = nullptr;
 }
 

@@ -20,32 +20,33 @@ struct GameDeal {
 
 class SingleTon {
 public:
-    bool effectsMuted;        // "Sound"
-    bool musicMuted;          // "BGM"
-    float musicVolume;        // 0.25: track 1, and either track at start-up
-    float musicVolume2;       // 0.4: track 2 from the title's button
-    int bestScore;            // "Data01"
-    int titleButtonCount;     // 3
-    int admobCount;           // "AdmobNum"
-    int adsDue;               // "Adsbool" as 0 or 1
-    engine::Color palette[20];
-    const char* effectFile[20];
-    float effectGain[20];
-    std::string myName;       // "MyName", only when registered
-    bool myNameRegistered;    // "MyNameCheck"
-    float gameSpeed;          // 1.0 or 1.5, never saved
-    int bgmNumber;            // "BGMNumData2", 0 read as 1
+    bool effectsMuted = false;         // "Sound"
+    bool musicMuted = false;           // "BGM"
+    float musicVolume = 0.0f;          // 0.25: track 1, and either track at start-up
+    float musicVolume2 = 0.0f;         // 0.4: track 2 from the title's button
+    int bestScore = 0;                 // "Data01"
+    int titleButtonCount = 0;          // 3
+    int admobCount = 0;                // "AdmobNum"
+    int adsDue = 0;                    // "Adsbool" as 0 or 1
+    engine::Color palette[20]{};       // all black until BaseData()
+    const char* effectFile[20]{};
+    float effectGain[20]{};
+    std::string myName;                // "MyName", only when registered
+    bool myNameRegistered = false;     // "MyNameCheck"
+    float gameSpeed = 0.0f;            // 1.0 or 1.5, never saved
+    int bgmNumber = 0;                 // "BGMNumData2", 0 read as 1
     // The deals of the games to come: a ticket is asked for one game ahead.
-    bool ticketInHand;        // a ticket waits for the next game
-    GameDeal nextTicket;      // ... this one
-    std::uint32_t localSeed;  // the seed of the next game that has no ticket
-    bool ticketsWanted;       // this run asks the ranking server for tickets (the launched app)
-    bool ticketRequestOut;    // a ticket request is on its way
-    bool ticketsOffered;      // the server handed out a ticket this run: it takes proofs
-    std::string bestProof;    // "BestProof": "<score> <proof field>" of the best game, empty without one
-    std::string myNameKey;    // "MyNameKey": 32 lowercase hex digits, the key that owns myName
+    bool ticketInHand = false;         // a ticket waits for the next game
+    GameDeal nextTicket;               // ... this one
+    std::uint32_t localSeed = 0;       // the seed of the next game that has no ticket
+    bool ticketsWanted = false;        // this run asks the ranking server for tickets (the launched app)
+    bool ticketRequestOut = false;     // a ticket request is on its way
+    bool ticketsOffered = false;       // the server handed out a ticket this run: it takes proofs
+    std::string bestProof;             // "BestProof": "<score> <proof field>" of the best game, empty without one
+    std::string myNameKey;             // "MyNameKey": 32 lowercase hex digits, the key that owns myName
 
-    // The one instance (one per thread that runs a game), made zero-filled on the first call.
+    // The one instance (one per thread that runs a game), made on the first call; every
+    // field starts at zero, false, null or empty until BaseData() loads the settings.
     static SingleTon* getInstance();
     // Loads the saved settings, fills the tables, preloads the effects, starts the music.
     void BaseData();
@@ -61,7 +62,7 @@ public:
     static void discard();
 
 private:
-    SingleTon();
+    SingleTon() = default;
 };
 
 // Background music files by track number.

@@ -12,9 +12,9 @@
 class FirstScene : public engine::ColorLayer {
 public:
     // Where the touch that owns the screen began, last moved and ended.
-    engine::Point touchBeganPos;
-    engine::Point touchMovedPos;
-    engine::Point touchEndedPos;
+    engine::Point touchBeganPos{};
+    engine::Point touchMovedPos{};
+    engine::Point touchEndedPos{};
     // Id of the touch that owns the screen; -1 when no touch does.
     int activeTouchId = -1;
 

@@ -6,7 +6,7 @@
 namespace engine {
 
 std::unique_ptr<ImageNode> ImageNode::make(const std::string& file) {
-    std::unique_ptr<ImageNode> node(new ImageNode());
+    std::unique_ptr<ImageNode> node(new ImageNode);
     node->setAnchor({0.5f, 0.5f});
     node->file_ = file;
     node->bitmap_ = loadImage(file);

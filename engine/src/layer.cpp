@@ -36,7 +36,7 @@ void ColorLayer::draw(DrawList& list, const Affine& world) const {
 }
 
 std::unique_ptr<Scene> Scene::make() {
-    std::unique_ptr<Scene> scene(new Scene());
+    std::unique_ptr<Scene> scene(new Scene);
     fillScreen(*scene);
     return scene;
 }

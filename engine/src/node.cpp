@@ -10,6 +10,7 @@
 #include "director_access.h"
 #include "engine/action.h"
 #include "engine/runtime.h"
+#include "engine/storage.h"
 
 namespace engine {
 namespace detail {
@@ -41,12 +42,12 @@ Node::~Node() {
     children_.clear();
 }
 
-std::unique_ptr<Node> Node::make() { return std::unique_ptr<Node>(new Node()); }
+std::unique_ptr<Node> Node::make() { return std::unique_ptr<Node>(new Node); }
 
-void* Node::operator new(std::size_t size, const std::nothrow_t&) noexcept { return std::calloc(1, size); }
+void* Node::operator new(std::size_t size, const std::nothrow_t&) noexcept { return obtainStorage(size); }
 
 void* Node::operator new(std::size_t size) {
-    void* memory = std::calloc(1, size);
+    void* memory = obtainStorage(size);
     if (!memory) {
         std::fputs("engine: out of memory for a node\n", stderr);
         std::abort();
@@ -54,7 +55,7 @@ void* Node::operator new(std::size_t size) {
     return memory;
 }
 
-void Node::operator delete(void* memory) noexcept { std::free(memory); }
+void Node::operator delete(void* memory) noexcept { releaseStorage(memory); }
 
 void Node::adopt(std::unique_ptr<Node> child, int z) {
     if (!child) return;

@@ -45,7 +45,7 @@ std::uint8_t channel(float unit) { return static_cast<std::uint8_t>(std::lround(
 }  // namespace
 
 std::unique_ptr<ParticleBurst> ParticleBurst::make(const ParticleBurstConfig& config) {
-    std::unique_ptr<ParticleBurst> burst(new ParticleBurst());
+    std::unique_ptr<ParticleBurst> burst(new ParticleBurst);
     burst->setAnchor({0.5f, 0.5f});
     burst->config_ = config;
     burst->config_.particleCount = std::max(0, config.particleCount);

@@ -71,7 +71,7 @@ SDL_Surface* renderText(const std::string& file, float size, const std::string& 
 }  // namespace
 
 std::unique_ptr<TextLabel> TextLabel::make(const std::string& text, const std::string& fontFile, float size) {
-    std::unique_ptr<TextLabel> label(new TextLabel());
+    std::unique_ptr<TextLabel> label(new TextLabel);
     label->setAnchor({0.5f, 0.5f});
     label->text_ = text;
     label->fontFile_ = fontFile;

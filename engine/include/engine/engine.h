@@ -21,5 +21,6 @@
 #include "engine/preferences.h"
 #include "engine/random.h"
 #include "engine/runtime.h"
+#include "engine/storage.h"
 #include "engine/system_ui.h"
 #include "engine/text_label.h"

@@ -9,8 +9,8 @@
 // Drawing: every setter of a drawn property, and every change to the tree, counts as a
 // picture change (changes.h), so a loop knows when the screen is out of date.
 //
-// Storage: nodes are allocated zero-filled (see create.h), so a field without an
-// initialiser starts at zero, false or null.
+// Storage: nodes are made in zero-filled storage (storage.h), but every field of every
+// node class has its own initialiser: nothing relies on the fill.
 #pragma once
 
 #include <cstddef>
@@ -37,7 +37,8 @@ public:
     // A plain node with no content.
     static std::unique_ptr<Node> make();
 
-    // Zero-filled storage for every node kind; a failed allocation yields null.
+    // Storage for every node kind (storage.h); the nothrow form yields null when there is
+    // no memory, the plain one ends the program with a message.
     static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
     static void* operator new(std::size_t size);
     static void operator delete(void* memory) noexcept;

@@ -32,10 +32,10 @@ public:
     static std::unique_ptr<ParticleBurst> make(const ParticleBurstConfig& config);
 
     struct Particle {
-        Point position;  // in the burst's own coordinates
-        Point velocity;
-        float radialAccel, tangentialAccel;
-        float age, life;
+        Point position{};  // in the burst's own coordinates
+        Point velocity{};
+        float radialAccel = 0.0f, tangentialAccel = 0.0f;
+        float age = 0.0f, life = 0.0f;
     };
 
     const ParticleBurstConfig& config() const { return config_; }
