@@ -1,41 +1,47 @@
 #include "server/store/WriteQueue.h"
 
-#include <algorithm>
-
 namespace ranking {
 
-WriteQueue::WriteQueue(CommitBatch commit, std::size_t maxBatch)
-    : commit_(std::move(commit)), maxBatch_(std::max<std::size_t>(1, maxBatch)) {}
+WriteQueue::WriteQueue(CommitBatch commit) : commit_(std::move(commit)) {}
 
 void WriteQueue::write(PendingWrite& write) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    waiting_.push_back(&write);
-    // Alone in line: nobody is committing, so this writer leads at once.
-    write.leads = waiting_.size() == 1;
-    write.wake.wait(lock, [&write] { return write.done || write.leads; });
-    if (!write.done) lead(lock);
+    std::uint64_t batch = 0;
+    bool leads = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        batch = openBatch_;
+        leads = open_.empty();
+        open_.push_back(&write);
+    }
+    if (!leads) return waitUntilCommitted(batch);
+
+    // One connection commits one batch at a time: this one goes once the one before is
+    // on disk, and takes everyone who joined it meanwhile.
+    waitUntilCommitted(batch - 1);
+    std::vector<PendingWrite*> writes;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        writes.swap(open_);
+        ++openBatch_;
+    }
+    commit_(writes);
+    // From here on the writes belong to their writers again: they may leave (and their
+    // writes go) as soon as they see the mark.
+    markCommitted(batch);
 }
 
-void WriteQueue::lead(std::unique_lock<std::mutex>& lock) {
-    // The writers stay in line while their batch commits, so that anyone arriving now
-    // queues behind them instead of leading a second commit at the same time.
-    std::size_t taken = std::min(waiting_.size(), maxBatch_);
-    batch_.assign(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(taken));
-    lock.unlock();
-    commit_(batch_);
-    lock.lock();
-    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(taken));
-    // Wake each writer of the batch (the leader is awake) and pass the lead to the
-    // first writer who came during the sync. A write is its writer's own object and
-    // may be gone as soon as its writer sees it done, so nothing touches it after.
-    for (PendingWrite* done : batch_) {
-        done->done = true;
-        if (done != batch_.front()) done->wake.notify_one();
+void WriteQueue::waitUntilCommitted(std::uint64_t batch) {
+    std::atomic<std::uint64_t>& word = committed_[batch % 2];
+    for (std::uint64_t seen = word.load(std::memory_order_acquire); seen < batch;
+         seen = word.load(std::memory_order_acquire)) {
+        word.wait(seen, std::memory_order_acquire);
     }
-    if (!waiting_.empty()) {
-        waiting_.front()->leads = true;
-        waiting_.front()->wake.notify_one();
-    }
+}
+
+void WriteQueue::markCommitted(std::uint64_t batch) {
+    std::atomic<std::uint64_t>& word = committed_[batch % 2];
+    word.store(batch, std::memory_order_release);
+    word.notify_all();
 }
 
 }  // namespace ranking

@@ -2,17 +2,16 @@
 // committed together, in one transaction with one sync. Each writer returns only once
 // its own write's commit is on disk (or failed).
 //
-// There is no commit thread: the first writer in line leads. It takes every write
-// waiting at that moment (its own first) as one batch, commits it on its own thread,
-// wakes the writers of that batch and hands the lead to the first of those who came
-// while it was syncing. So a write alone costs no thread hand-over at all, and a crowd
-// of writers shares each sync, the batch growing with the crowd.
+// There is no commit thread: the first writer of each batch leads it. Writers join the
+// open batch as they come; its leader waits for the batch before to be committed, then
+// closes its batch (every writer who joined by then: batches grow with the crowd),
+// commits it on its own thread and wakes the batch's writers with one store and one
+// wake-up, which also tells the next batch's leader to go. A write alone costs no
+// thread hand-over at all, and the woken writers need no lock to leave.
 #pragma once
 
-#include <condition_variable>
-#include <cstddef>
+#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -39,11 +38,6 @@ struct PendingWrite {
     ModerationResult moderated = ModerationResult::StoreError;  // a remove, a rename, a probe
     ProvenResult proven = ProvenResult::StoreError;
     std::int64_t reachedAt = 0;  // when a registration or raise took effect
-
-    // The queue's own: set under its lock.
-    bool done = false;
-    bool leads = false;
-    std::condition_variable wake;
 };
 
 class WriteQueue {
@@ -52,25 +46,25 @@ public:
     // writer at a time, never by two at once.
     using CommitBatch = std::function<void(const std::vector<PendingWrite*>& batch)>;
 
-    // `maxBatch` bounds one transaction; writers beyond it wait for the next sync.
-    explicit WriteQueue(CommitBatch commit, std::size_t maxBatch = kDefaultMaxBatch);
+    explicit WriteQueue(CommitBatch commit);
     WriteQueue(const WriteQueue&) = delete;
     WriteQueue& operator=(const WriteQueue&) = delete;
 
     // Blocks until the write's batch is committed; safe from many threads at once.
     void write(PendingWrite& write);
 
-    static constexpr std::size_t kDefaultMaxBatch = 4096;
-
 private:
-    // Takes the batch off the front of the line, commits it and passes the lead on.
-    void lead(std::unique_lock<std::mutex>& lock);
+    void waitUntilCommitted(std::uint64_t batch);
+    void markCommitted(std::uint64_t batch);
 
     CommitBatch commit_;
-    std::size_t maxBatch_;
     std::mutex mutex_;
-    std::deque<PendingWrite*> waiting_;  // in arrival order; the front one leads
-    std::vector<PendingWrite*> batch_;   // the leader's, reused
+    std::vector<PendingWrite*> open_;  // the batch writers are joining, first one leads
+    std::uint64_t openBatch_ = 1;      // its number; batch 0 counts as committed
+    // The latest committed batch of even and of odd number: the writers of one batch
+    // wait on its word, so a wake-up reaches them and the next leader, not the writers
+    // of the batch being gathered.
+    std::atomic<std::uint64_t> committed_[2] = {0, 0};
 };
 
 }  // namespace ranking

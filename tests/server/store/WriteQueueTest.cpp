@@ -1,7 +1,7 @@
 // Group commit without a commit thread: under crowds of writers every write is
 // committed exactly once, never two commits at once, a writer returns only after the
 // commit that held its write (so one writer's writes land in order), and no batch is
-// larger than its cap.
+// empty.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,7 +22,6 @@ struct Crowd {
     const char* why;
     int writers;
     int writesEach;
-    std::size_t maxBatch;
 };
 
 class WriteQueueCrowds : public ::testing::TestWithParam<Crowd> {};
@@ -31,7 +30,7 @@ TEST_P(WriteQueueCrowds, EveryWriteIsCommittedOnceBeforeItsWriterReturns) {
     const Crowd& crowd = GetParam();
     std::atomic<int> committing{0};
     std::atomic<bool> overlapped{false};
-    std::atomic<bool> oversized{false};
+    std::atomic<bool> emptyBatch{false};
     std::atomic<int> commits{0};
     std::mutex seenMutex;
     std::multiset<std::string> committed;
@@ -39,20 +38,20 @@ TEST_P(WriteQueueCrowds, EveryWriteIsCommittedOnceBeforeItsWriterReturns) {
     WriteQueue queue(
         [&](const std::vector<PendingWrite*>& batch) {
             if (committing.fetch_add(1) != 0) overlapped = true;
-            if (batch.size() > crowd.maxBatch || batch.empty()) oversized = true;
+            if (batch.empty()) emptyBatch = true;
             std::this_thread::yield();  // let more writers pile up behind this commit
             {
                 std::lock_guard<std::mutex> lock(seenMutex);
                 for (PendingWrite* write : batch) {
-                    EXPECT_FALSE(write->done) << write->name << " was done before its commit";
+                    EXPECT_EQ(write->moderated, ranking::ModerationResult::StoreError) << write->name << " committed twice";
+                    write->moderated = ranking::ModerationResult::Done;
                     committed.insert(write->name);
                     write->score = commits.load() + 1;  // which commit held it
                 }
             }
             ++commits;
             committing.fetch_sub(1);
-        },
-        crowd.maxBatch);
+        });
 
     std::vector<std::thread> writers;
     for (int w = 0; w < crowd.writers; ++w) {
@@ -62,7 +61,7 @@ TEST_P(WriteQueueCrowds, EveryWriteIsCommittedOnceBeforeItsWriterReturns) {
                 PendingWrite write;
                 write.name = std::to_string(w) + "/" + std::to_string(n);
                 queue.write(write);
-                EXPECT_TRUE(write.done) << write.name;
+                EXPECT_EQ(write.moderated, ranking::ModerationResult::Done) << write.name << " came back uncommitted";
                 EXPECT_GT(write.score, lastCommit) << write.name << " came back before a later commit held it";
                 lastCommit = write.score;
             }
@@ -71,7 +70,7 @@ TEST_P(WriteQueueCrowds, EveryWriteIsCommittedOnceBeforeItsWriterReturns) {
     for (auto& writer : writers) writer.join();
 
     EXPECT_FALSE(overlapped) << "two commits ran at once";
-    EXPECT_FALSE(oversized) << "a batch was empty or over its cap";
+    EXPECT_FALSE(emptyBatch) << "a commit was asked to write nothing";
     ASSERT_EQ(committed.size(), static_cast<std::size_t>(crowd.writers * crowd.writesEach));
     for (int w = 0; w < crowd.writers; ++w) {
         for (int n = 0; n < crowd.writesEach; ++n) {
@@ -82,10 +81,8 @@ TEST_P(WriteQueueCrowds, EveryWriteIsCommittedOnceBeforeItsWriterReturns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Crowds, WriteQueueCrowds,
-    ::testing::Values(Crowd{"OneWriter", 1, 200, WriteQueue::kDefaultMaxBatch},
-                      Crowd{"SixtyFourWriters", 64, 50, WriteQueue::kDefaultMaxBatch},
-                      Crowd{"BatchesOfOne", 16, 50, 1},
-                      Crowd{"BatchesCappedAtFive", 64, 30, 5}),
+    ::testing::Values(Crowd{"OneWriter", 1, 200}, Crowd{"TwoWriters", 2, 200}, Crowd{"SixtyFourWriters", 64, 50},
+                      Crowd{"FiveHundredWriters", 500, 4}),
     [](const ::testing::TestParamInfo<Crowd>& info) { return std::string(info.param.why); });
 
 }  // namespace
