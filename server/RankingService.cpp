@@ -5,6 +5,7 @@
 #include "ranking/PlayerName.h"
 #include "server/FormBody.h"
 #include "server/Score.h"
+#include "server/admin/ServerMetrics.h"
 #include "server/site/SiteRouter.h"
 #include "server/verify/NameKey.h"
 
@@ -184,7 +185,9 @@ Reply RankingService::insertProvenScore(const RequestFields& fields) const {
     proven.ticketExpiresAtMs = verdict.ticketExpiresAtMs;
     switch (store_.submitProvenScore(proven)) {
         case ProvenResult::Raised:
-        case ProvenResult::Kept: return {200, "ok"};
+        case ProvenResult::Kept:
+            countProof(true);
+            return {200, "ok"};
         case ProvenResult::UnknownName: return {200, "unknown name"};
         case ProvenResult::WrongKey: return refuseUpload(name, "the name belongs to another key");
         case ProvenResult::TicketUsed: return refuseUpload(name, "the ticket was used before");
@@ -194,6 +197,7 @@ Reply RankingService::insertProvenScore(const RequestFields& fields) const {
 }
 
 Reply RankingService::refuseUpload(const std::string& name, const std::string& why) const {
+    countProof(false);
     if (verified_->log) verified_->log("upload refused for " + name + ": " + why);
     return {200, "refused"};
 }

@@ -6,6 +6,7 @@
 #include "RankingServerFixture.h"
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "RealProofs.h"
@@ -92,13 +93,23 @@ TEST_P(ProvenUploadTest, OnlyTheProvenGameItselfReachesTheBoard) {
          real_proofs::proofField(real_proofs::ticket(played.seed, hour, real_proofs::freshId()), played.log), kKey,
          "refused"},
     };
+    std::map<std::string, int> outcomes;
     for (const auto& c : cases) {
         ServerReply reply = provenUpload(c.name, c.score, c.proof, c.key);
         EXPECT_EQ(reply.status, 200) << c.why;
         EXPECT_EQ(reply.body, c.reply) << c.why;
+        ++outcomes[reply.body == "ok" ? "verified" : "refused"];
     }
     const std::string score = std::to_string(played.score);
     EXPECT_EQ(standings("kim1").rows, (std::vector<std::string>{"kim1 " + score, "old1 " + score, "lee1 0"}));
+
+    // The operator's metrics count every proof by its outcome.
+    auto scraped = httplib::Client("127.0.0.1", server_.adminPort()).Get("/metrics");
+    ASSERT_TRUE(scraped);
+    for (const auto& [outcome, count] : outcomes) {
+        const std::string line = "quarvo_proofs_total{outcome=\"" + outcome + "\"} " + std::to_string(count) + "\n";
+        EXPECT_NE(scraped->body.find(line), std::string::npos) << line << scraped->body;
+    }
 }
 
 TEST_P(ProvenUploadTest, OfTwoUploadsOfOneProofAtTheSameMomentOneWins) {
