@@ -10,8 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "GameBenchSupport.h"
-#include "headless/CarefulPlayer.h"
+#include "CarefulGames.h"
 #include "headless/ReplayRun.h"
 #include "proof/GameReplay.h"
 #include "proof/ProofCodec.h"
@@ -25,60 +24,12 @@ constexpr headless::CarefulStyle kLongGamePlayer{2, 4};
 // A ticket as long as the ranking server's (a signed seed, time and id).
 const std::string kTicketLike(100, 'T');
 
-// --- playing on the headless board -----------------------------------------------------
-
-void key(engine::KeyCode k) { engine::eventDispatcher().keyReleased(k); }
-engine::KeyCode laneKey(int lane) {
-    return lane == 1 ? engine::KeyCode::Digit1 : lane == 2 ? engine::KeyCode::Digit2 : engine::KeyCode::Digit3;
-}
-
-void playOut(AddSubLayer001& board) {
-    for (int step = 0; step < 100000 && board.boardBusy && !board.gameOver; ++step)
-        engine::director().step(std::max(0.0f, engine::director().actions().timeToNextEnd()));
-}
-
-struct PlayedGame {
-    std::uint32_t seed = 0;
-    std::string log;
-    int turns = 0;
-    std::size_t actions = 0;
-    long long score = 0;
-};
-
-// Plays one game; after `turnLimit` turns the player only drops, to end it.
-PlayedGame playGame(std::uint32_t seed, int turnLimit) {
-    bench::launchGame(seed);
-    AddSubLayer001* board = bench::startGameScene();
-    PlayedGame game;
-    if (!board) return game;
-    while (!board->gameOver && game.turns < turnLimit + 100) {
-        const headless::CarefulMove move = game.turns < turnLimit ? headless::pickCarefulMove(*board, kLongGamePlayer) : headless::CarefulMove{};
-        if (move.from != 0) {
-            key(laneKey(move.from));
-            key(laneKey(move.to));
-        } else {
-            key(engine::KeyCode::Space);
-        }
-        playOut(*board);
-        ++game.turns;
-    }
-    game.seed = board->gameSeed;
-    game.log = board->actionLog.bytes();
-    game.actions = board->actionLog.size();
-    game.score = board->score;
-    const bool over = board->gameOver;
-    // The main thread replays on an engine of its own.
-    bench::shutDownGame();
-    if (!over) game.log.clear();
-    return game;
-}
-
 // The longest careful game of the first seeds, ended after 500 turns if it gets there.
-const PlayedGame& longGame() {
-    static const PlayedGame game = [] {
-        PlayedGame longest;
+const bench::PlayedGame& longGame() {
+    static const bench::PlayedGame game = [] {
+        bench::PlayedGame longest;
         for (std::uint32_t seed = 1; seed <= kSeedsTried; ++seed) {
-            PlayedGame g = playGame(seed, kLongGameTurns);
+            bench::PlayedGame g = bench::playCarefulGame(seed, kLongGameTurns, kLongGamePlayer);
             if (!g.log.empty() && g.turns > longest.turns) longest = g;
         }
         return longest;
@@ -87,12 +38,12 @@ const PlayedGame& longGame() {
 }
 
 // A game the careful player plays to its natural end.
-const PlayedGame& ordinaryGame() {
-    static const PlayedGame game = playGame(3, 1 << 20);
+const bench::PlayedGame& ordinaryGame() {
+    static const bench::PlayedGame game = bench::playCarefulGame(3, 1 << 20, kLongGamePlayer);
     return game;
 }
 
-void describe(benchmark::State& state, const PlayedGame& game) {
+void describe(benchmark::State& state, const bench::PlayedGame& game) {
     const std::string field = encodeProof(kTicketLike, game.log);
     state.counters["turns"] = game.turns;
     state.counters["actions"] = static_cast<double>(game.actions);
@@ -103,7 +54,7 @@ void describe(benchmark::State& state, const PlayedGame& game) {
                    " chars with a 100-char ticket");
 }
 
-void verify(benchmark::State& state, const PlayedGame& game, proof::ReplayClock clock) {
+void verify(benchmark::State& state, const bench::PlayedGame& game, proof::ReplayClock clock) {
     if (game.log.empty()) {
         state.SkipWithError("no game to verify");
         return;
@@ -134,7 +85,7 @@ void BM_VerifyOrdinaryGame(benchmark::State& state) { verify(state, ordinaryGame
 
 // Several threads verifying long games at once, each on its own engine: proofs a second.
 void BM_VerifyLongGame_Threads(benchmark::State& state) {
-    const PlayedGame& game = longGame();
+    const bench::PlayedGame& game = longGame();
     if (game.log.empty()) {
         state.SkipWithError("no game to verify");
         return;
