@@ -246,10 +246,9 @@ bool RankingServer::startVerifiedScores(const ServerOptions& options, GameRules 
     if (!secret) return false;
     constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
     tickets_ = std::make_unique<TicketSigner>(secret->bytes(), options.ticketLifetimeDays * kDayMs);
-    // Replays keep a core busy each: half the cores replay, the rest stay free for the
-    // sockets, the list and the commits.
-    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    proofs_ = std::make_unique<ScoreProofChecker>(*tickets_, std::move(rules), std::max(1, cores / 2));
+    // Replays keep a core busy each, at a lower priority than the sockets and the commits,
+    // which take their cores back whenever they have work.
+    proofs_ = std::make_unique<ScoreProofChecker>(*tickets_, std::move(rules), options.replayThreads);
     verified_ = {tickets_.get(), proofs_.get(), wallClockMs, warn};
     service_.setVerifiedScores(&verified_);
     return true;

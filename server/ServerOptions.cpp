@@ -64,6 +64,11 @@ void declareVerifiedScores(CLI::App& app, ServerOptions& options) {
             "the game's resources folder (its images and font), which replays read; where the server is "
             "installed, a copy of the build's resources folder",
             "DIR", "a folder", QUARVO_DEFAULT_RESOURCE_DIR);
+    addNumber(app, "--replay-threads", options.replayThreads,
+              "proofs replayed at once, each on a core of its own at a lower priority than the sockets, so "
+              "the list is answered first",
+              "N", 1, kMaxThreads)
+        ->default_str("the number of cores");
     addNumber(app, "--ticket-lifetime-days", options.ticketLifetimeDays, "how long a dealt game can prove its score",
               "N", 1, kMaxTicketDays, "a number of days");
     addRepeatable(app, "--trusted-proxy", options.trustedProxies,

@@ -52,6 +52,7 @@ struct ServerOptions {
     std::string secretFile;                // the ticket secret; empty: beside the database
     int ticketLifetimeDays = 30;           // how long a dealt game can still prove its score
     std::string gameResources;             // the game's images and font for replays; empty: the build's
+    int replayThreads = defaultThreads();  // replays of proven scores at once, at a lower priority
     std::vector<std::string> trustedProxies;  // may name the client in X-Forwarded-For
     // Requests a minute per client address; 0: no limit.
     int registrationsPerMinute = RateLimits{}.registrationsPerMinute;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <future>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,12 +12,16 @@ namespace ranking {
 
 namespace {
 
-// Linux gives each thread its own nice value; elsewhere this changes nothing. Done on
-// a worker's first replay.
+// A replay runs only on a core that nothing else of the server (or of the machine)
+// wants: Linux's idle class per thread. A nice value alone was not enough: at a nice of 10
+// or 19 a crowd of replays still took a third of the list's throughput. Where the idle
+// class is refused, a high nice value is the next best. Done on a worker's first replay.
 void lowerThisThreadsPriority() {
     thread_local bool lowered = false;
     if (lowered) return;
     lowered = true;
+    sched_param idle{};
+    if (::sched_setscheduler(0, SCHED_IDLE, &idle) == 0) return;
     constexpr int kNicer = 10;
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNicer);
 }

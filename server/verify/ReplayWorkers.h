@@ -1,11 +1,12 @@
 // The threads that replay proofs. Each replay runs the whole game headless, and the
 // game's replay library keeps one engine per thread that replays (its images and font
-// loaded, some megabytes), so replays run on a few threads of their own rather than on
-// whichever of the many handler threads took the upload: the engines stay few, and the
-// replays never take more than their share of the processor.
+// loaded, a few megabytes), so replays run on threads of their own (one per core by
+// default) rather than on whichever of the many handler threads took the upload: the
+// engines stay as few as the cores.
 //
-// The workers run at a lower scheduling priority than the rest of the server, so under
-// a flood of uploads the socket threads still answer the list at once.
+// The workers run in the idle scheduling class: a replay takes a core only when nothing
+// else wants it, so under a flood of uploads the socket threads still answer the list as
+// fast as without it, and the replays use every core left over.
 #pragma once
 
 #include <boost/asio/thread_pool.hpp>

@@ -4,8 +4,9 @@
 // now), and the replay of the log from the ticket's seed ends in game over with
 // exactly the uploaded score. Whether the ticket was used before is the store's to say.
 //
-// Replays run on `replayThreads` threads of their own (ReplayWorkers.h); an upload
-// waits for its turn on its handler thread, never on a socket thread.
+// Replays run on `replayThreads` threads of their own, in the idle scheduling class
+// (ReplayWorkers.h); an upload waits for its turn on its handler thread, never on a
+// socket thread.
 #pragma once
 
 #include <cstdint>
