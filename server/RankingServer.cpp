@@ -47,13 +47,6 @@ std::int64_t wallClockMs() {
 
 void warn(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
 
-// With a store whose reads wait (a network round trip), every request runs off the
-// socket threads; with one that reads memory, only the writes do.
-BlockingTest mayBlockOn(const RankingStore& store) {
-    if (!store.readsFromMemory()) return {};
-    return RankingService::mayWaitForStore;
-}
-
 // The desk is used by one operator at a time: few threads, few connections, and the
 // health check may wait on the store, so nothing runs on the socket thread.
 FrontSettings adminSettings() {
@@ -82,19 +75,19 @@ RankingServer::RankingServer(std::unique_ptr<RankingStore> store, const ServerOp
       front_(std::make_unique<HttpFront>(
           [this](const Request& request) {
               auto started = Clock::now();
-              Reply reply = service_.handleRequest(request);
-              countRequest(scriptLabel(request), reply.status,
-                           std::chrono::duration<double, std::milli>(Clock::now() - started).count());
-              return reply;
+              return service_.answer(request).then([script = scriptLabel(request), started](Reply& reply) {
+                  countRequest(script, reply.status,
+                               std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+              });
           },
-          refusalBodyFor, mayBlockOn(*store_), frontSettings(options), log)),
+          refusalBodyFor, frontSettings(options), log)),
       drainTime_(std::chrono::seconds(options.drainSeconds)) {
     if (options.admin) {
         auto address = parseAddress(options.admin->host);
         desk_ = std::make_unique<AdminDesk>(*store_, registrations_, address && address->is_loopback());
-        admin_ = std::make_unique<HttpFront>([this](const Request& request) { return desk_->handle(request); },
-                                             [](const std::string&) { return std::string("refused\n"); },
-                                             BlockingTest{}, adminSettings(), std::move(log));
+        admin_ = std::make_unique<HttpFront>(
+            [this](const Request& request) { return Answer::later([this, request] { return desk_->handle(request); }); },
+            [](const std::string&) { return std::string("refused\n"); }, adminSettings(), std::move(log));
     }
     service_.setRegistrationHooks(
         [this](const std::string& name) {
@@ -171,8 +164,8 @@ bool RankingServer::redirectToHttps(const ServerOptions& options, const LogSink&
     settings.handlerThreads = 0;
     settings.maxConnections = std::max(1, settings.maxConnections / 4);
     redirect_ = std::make_unique<HttpFront>(
-        [this](const Request& request) { return httpsRedirect(request.host, request.target, port_); }, RefusalBody(),
-        [](const Request&) { return false; }, settings, log);
+        [this](const Request& request) { return Answer(httpsRedirect(request.host, request.target, port_)); },
+        RefusalBody(), settings, log);
     if (redirect_->bind(options.address, options.httpRedirectPort) < 0) {
         error = "cannot listen on " + options.address + ":" + std::to_string(options.httpRedirectPort);
         return false;

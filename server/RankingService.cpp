@@ -57,10 +57,6 @@ Reply tooManyRequests(int seconds) {
 
 }  // namespace
 
-bool RankingService::mayWaitForStore(const Request& request) {
-    return !(request.method == "POST" && (request.path == kLoadRankingPath || request.path == kNewGamePath));
-}
-
 std::string refusalBodyFor(const std::string& path) {
     std::optional<Exchange> exchange = exchangeAt(path);
     return exchange ? refusalBody(*exchange) : "refused";
@@ -97,30 +93,38 @@ std::optional<RequestFields> readFields(const FormFields& form, bool verified) {
 RankingService::RankingService(RankingStore& store, MaintenanceSettings maintenance)
     : store_(store), maintenance_(std::move(maintenance)), floodGate_(store, RateLimits::off()) {}
 
-Reply RankingService::handleRequest(const Request& request) const {
-    if (router_) return router_->route(request, [this](const Request& script) { return handleScript(script); });
-    return handleScript(request);
+Reply RankingService::handleRequest(const Request& request) const { return answerFromMemory(request).finish(); }
+
+Answer RankingService::answer(const Request& request) const {
+    // Every read of such a store is a round trip: all of it waits off the socket thread.
+    if (!store_.readsFromMemory()) return Answer::later([this, request] { return handleRequest(request); });
+    return answerFromMemory(request);
 }
 
-Reply RankingService::handleScript(const Request& request) const {
+Answer RankingService::answerFromMemory(const Request& request) const {
+    if (router_) return router_->answer(request, [this](const Request& script) { return answerScript(script); });
+    return answerScript(request);
+}
+
+Answer RankingService::answerScript(const Request& request) const {
     std::optional<Exchange> exchange = exchangeAt(request.path);
     // Without verified scores there is no new-game script, so the game plays its own deals.
-    if (!exchange || (*exchange == Exchange::NewGame && !verified_)) return {404, "not found"};
+    if (!exchange || (*exchange == Exchange::NewGame && !verified_)) return Reply{404, "not found"};
     if (request.method != "POST") {
-        return {405, "method not allowed", "text/plain; charset=utf-8", {{"Allow", "POST"}}};
+        return Reply{405, "method not allowed", "text/plain; charset=utf-8", {{"Allow", "POST"}}};
     }
 
     // From here on the request is a well-formed one to a script: whatever its form
     // holds, the reply is a 200 whose body the game reads ("fail", "refused", "0"), so a
     // client that takes non-2xx as a failure still shows the protocol's own answer.
     std::string refusal = refusalBody(*exchange);
-    if (request.body.size() > maxBodyBytes()) return {413, refusal};
+    if (request.body.size() > maxBodyBytes()) return Reply{413, refusal};
     if (auto wait = floodGate_.secondsToWait(limitedKindOf(*exchange), request.clientAddress)) {
         return tooManyRequests(*wait);
     }
     std::optional<FormFields> form = parseFormBody(request.body);
     std::optional<RequestFields> fields = form ? readFields(*form, verified_ != nullptr) : std::nullopt;
-    if (!fields) return {200, refusal};
+    if (!fields) return Reply{200, refusal};
 
     switch (*exchange) {
         case Exchange::NameCheck: return nameCheck(*fields, request.clientAddress);
@@ -128,24 +132,33 @@ Reply RankingService::handleScript(const Request& request) const {
         case Exchange::LoadRanking: return loadRanking(*fields);
         case Exchange::NewGame: return newGame();
     }
-    return {500, refusal};
+    return Reply{500, refusal};
 }
 
-Reply RankingService::nameCheck(const RequestFields& fields, const std::string& address) const {
+Answer RankingService::nameCheck(const RequestFields& fields, const std::string& address) const {
     // The score field plays no part: a new name starts at 0, so a damaged best score
     // in the game's save cannot keep a free name from being registered.
-    if (!fields.name || !isValidPlayerName(*fields.name)) return {200, "fail"};
+    if (!fields.name || !isValidPlayerName(*fields.name)) return Reply{200, "fail"};
     std::string keyHash;
     if (fields.userKey) {
         std::optional<std::string> hash = nameKeyHash(*fields.userKey);
-        if (!hash) return {200, "fail"};
+        if (!hash) return Reply{200, "fail"};
         keyHash = *hash;
     }
     if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
-    if (refusesName_ && refusesName_(*fields.name)) return {200, "fail"};
-    switch (store_.registerName(*fields.name, keyHash)) {
+    if (refusesName_ && refusesName_(*fields.name)) return Reply{200, "fail"};
+    if (auto known = store_.registrationKnownAtOnce(*fields.name, keyHash)) {
+        return registered(*known, *fields.name, address);
+    }
+    return Answer::later([this, name = *fields.name, keyHash, address] {
+        return registered(store_.registerName(name, keyHash), name, address);
+    });
+}
+
+Reply RankingService::registered(RegisterResult result, const std::string& name, const std::string& address) const {
+    switch (result) {
         case RegisterResult::Registered:
-            if (registered_) registered_(*fields.name, address);
+            if (registered_) registered_(name, address);
             return {200, "success"};
         case RegisterResult::NameTaken: return {200, "fail"};
         case RegisterResult::StoreError: break;
@@ -153,17 +166,29 @@ Reply RankingService::nameCheck(const RequestFields& fields, const std::string& 
     return {500, "fail"};
 }
 
-Reply RankingService::insertRanking(const RequestFields& fields) const {
-    if (!fields.name || !isValidPlayerName(*fields.name) || !fields.score) return {200, "refused"};
-    if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
-    if (verified_) return insertProvenScore(fields);
-    switch (store_.submitScore(*fields.name, *fields.score)) {
+namespace {
+
+Reply submitted(SubmitResult result) {
+    switch (result) {
         case SubmitResult::Raised:
         case SubmitResult::Kept: return {200, "ok"};
         case SubmitResult::UnknownName: return {200, "unknown name"};
         case SubmitResult::StoreError: break;
     }
     return {500, "error"};
+}
+
+}  // namespace
+
+Answer RankingService::insertRanking(const RequestFields& fields) const {
+    if (!fields.name || !isValidPlayerName(*fields.name) || !fields.score) return Reply{200, "refused"};
+    if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
+    // A proof is replayed whatever it raises, and its ticket is used up in the file.
+    if (verified_) return Answer::later([this, fields] { return insertProvenScore(fields); });
+    if (auto known = store_.submissionKnownAtOnce(*fields.name, *fields.score)) return submitted(*known);
+    return Answer::later([this, name = *fields.name, score = *fields.score] {
+        return submitted(store_.submitScore(name, score));
+    });
 }
 
 // The proof is checked before the store is asked anything; the store then takes the

@@ -32,6 +32,7 @@
 #include "server/admin/Maintenance.h"
 #include "server/limits/FloodGate.h"
 #include "server/limits/RateLimits.h"
+#include "server/http/Answer.h"
 #include "server/http/HttpLimits.h"
 #include "server/http/HttpMessage.h"
 #include "server/store/RankingStore.h"
@@ -77,6 +78,11 @@ public:
 
     // Safe to call from many threads at once; never throws on any input.
     Reply handleRequest(const Request& request) const;
+    // The same request as the HTTP front's socket thread takes it: what memory decides
+    // (the list, a new game, a taken name, an upload that raises nothing, every refusal)
+    // is answered at once; a write, a proof's replay, a page file, and anything a store
+    // that waits for a network must read, is left for the handler threads.
+    Answer answer(const Request& request) const;
 
     // Puts the web page's files and CORS in front of the scripts (SiteRouter.h); set
     // before serving, the router must outlive the service. Null: the scripts alone.
@@ -100,16 +106,14 @@ public:
     // The largest body a script takes: a proof makes it larger.
     std::size_t maxBodyBytes() const { return verified_ ? kMaxProofBodyBytes : kMaxBodyBytes; }
 
-    // False only for the list and the new game, which a store that reads from memory
-    // answers at once; everything else may wait long (a write for its sync, a replay,
-    // a page file for the disk), and the HTTP front runs it off its socket threads.
-    static bool mayWaitForStore(const Request& request);
-
 private:
-    Reply handleScript(const Request& request) const;
+    // Memory first, whatever the store: the rest is left in the answer's work.
+    Answer answerFromMemory(const Request& request) const;
+    Answer answerScript(const Request& request) const;
 
-    Reply nameCheck(const RequestFields& fields, const std::string& address) const;
-    Reply insertRanking(const RequestFields& fields) const;
+    Answer nameCheck(const RequestFields& fields, const std::string& address) const;
+    Reply registered(RegisterResult result, const std::string& name, const std::string& address) const;
+    Answer insertRanking(const RequestFields& fields) const;
     Reply insertProvenScore(const RequestFields& fields) const;
     Reply refuseUpload(const std::string& name, const std::string& why) const;
     Reply loadRanking(const RequestFields& fields) const;

@@ -63,8 +63,7 @@ void Histogram::observe(double value) {
     auto bucket = std::lower_bound(bounds_.begin(), bounds_.end(), value) - bounds_.begin();
     buckets_[static_cast<std::size_t>(bucket)].fetch_add(1, std::memory_order_relaxed);
     count_.fetch_add(1, std::memory_order_relaxed);
-    std::lock_guard<std::mutex> lock(sumMutex_);
-    sum_ += value;
+    sum_.fetch_add(value, std::memory_order_relaxed);
 }
 
 Histogram::Reading Histogram::read() const {
@@ -76,8 +75,7 @@ Histogram::Reading Histogram::read() const {
         reading.cumulative.push_back(running);
     }
     reading.count = running;
-    std::lock_guard<std::mutex> lock(sumMutex_);
-    reading.sum = sum_;
+    reading.sum = sum_.load(std::memory_order_relaxed);
     return reading;
 }
 

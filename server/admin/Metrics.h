@@ -48,8 +48,7 @@ private:
     std::vector<double> bounds_;
     std::unique_ptr<std::atomic<std::uint64_t>[]> buckets_;  // one per bound, then +Inf
     std::atomic<std::uint64_t> count_{0};
-    mutable std::mutex sumMutex_;
-    double sum_ = 0;
+    std::atomic<double> sum_{0};
 };
 
 class MetricsRegistry {

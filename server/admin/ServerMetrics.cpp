@@ -29,18 +29,34 @@ const char* refusalName(Refusal kind) {
     return "malformed";
 }
 
+// The counter and histogram of one script and status, found in the registry once per
+// thread: every request counts without taking the registry's lock.
+struct RequestMetrics {
+    std::string script;
+    int status = 0;
+    Counter* answered = nullptr;
+    Histogram* duration = nullptr;
+};
+
+RequestMetrics& requestMetrics(std::string_view script, int status) {
+    thread_local std::vector<RequestMetrics> known;
+    for (RequestMetrics& entry : known) {
+        if (entry.status == status && entry.script == script) return entry;
+    }
+    std::string name(script);
+    Counter& answered = metrics().counter("quarvo_requests_total", "Requests answered, by script and status.",
+                                          {{"script", name}, {"status", std::to_string(status)}});
+    Histogram& duration = metrics().histogram("quarvo_request_duration_seconds", "Time to answer a request, by script.",
+                                              kLatencyBounds, {{"script", name}});
+    return known.emplace_back(RequestMetrics{name, status, &answered, &duration});
+}
+
 }  // namespace
 
 void countRequest(std::string_view script, int status, double milliseconds) {
-    std::string name(script);
-    metrics()
-        .counter("quarvo_requests_total", "Requests answered, by script and status.",
-                 {{"script", name}, {"status", std::to_string(status)}})
-        .add();
-    metrics()
-        .histogram("quarvo_request_duration_seconds", "Time to answer a request, by script.", kLatencyBounds,
-                   {{"script", name}})
-        .observe(milliseconds / 1000);
+    RequestMetrics& entry = requestMetrics(script, status);
+    entry.answered->add();
+    entry.duration->observe(milliseconds / 1000);
 }
 
 void countRefusal(Refusal kind) {

@@ -41,16 +41,27 @@ constexpr const char kBusyReply[] =
 
 }  // namespace
 
-HttpFront::HttpFront(RequestHandler handler, RefusalBody refusalBody, BlockingTest mayBlock, FrontSettings settings, LogSink log)
-    : io_(std::max(1, settings.ioThreads)),
-      acceptStrand_(asio::make_strand(io_)),
-      acceptor_(acceptStrand_),
-      acceptPause_(acceptStrand_),
-      drainCheck_(acceptStrand_),
+namespace {
+
+// One event loop for each socket thread, each run by that thread alone.
+std::vector<std::unique_ptr<asio::io_context>> makeLoops(int threads) {
+    std::vector<std::unique_ptr<asio::io_context>> loops;
+    for (int i = 0; i < std::max(1, threads); ++i) loops.push_back(std::make_unique<asio::io_context>(1));
+    return loops;
+}
+
+}  // namespace
+
+HttpFront::HttpFront(RequestHandler handler, RefusalBody refusalBody, FrontSettings settings, LogSink log)
+    : loops_(makeLoops(settings.ioThreads)),
+      io_(*loops_.front()),
+      acceptor_(io_),
+      acceptPause_(io_),
+      drainCheck_(io_),
       trimTimer_(io_) {
+    for (auto& loop : loops_) keepRunning_.push_back(asio::make_work_guard(*loop));
     shared_.handler = std::move(handler);
     shared_.refusalBody = std::move(refusalBody);
-    shared_.mayBlock = std::move(mayBlock);
     shared_.log = std::move(log);
     shared_.settings = settings;
     if (settings.handlerThreads > 0) {
@@ -89,7 +100,7 @@ void HttpFront::reserveSocketRecords() {
     sockets.reserve(static_cast<std::size_t>(records));
     for (int i = 0; i < records; ++i) {
         error_code error;
-        tcp::socket socket(io_);
+        tcp::socket socket(*loops_[static_cast<std::size_t>(i) % loops_.size()]);
         socket.open(tcp::v4(), error);
         if (error) break;  // out of descriptors: as many as there can be
         sockets.push_back(std::move(socket));
@@ -103,17 +114,19 @@ bool HttpFront::run() {
     acceptNext();
     trimMemoryLater();
     std::vector<std::thread> others;
-    for (int i = 1; i < shared_.settings.ioThreads; ++i) others.emplace_back([this] { io_.run(); });
+    for (std::size_t i = 1; i < loops_.size(); ++i) others.emplace_back([loop = loops_[i].get()] { loop->run(); });
     io_.run();
     for (auto& thread : others) thread.join();
     running_ = false;
     return true;
 }
 
-void HttpFront::stop() { io_.stop(); }
+void HttpFront::stop() {
+    for (auto& loop : loops_) loop->stop();
+}
 
 void HttpFront::drain(std::chrono::milliseconds limit) {
-    asio::post(acceptStrand_, [this, limit] {
+    asio::post(io_, [this, limit] {
         // The door first: a connection closed for the stop must not find it still open.
         error_code ignored;
         acceptor_.close(ignored);
@@ -125,16 +138,22 @@ void HttpFront::drain(std::chrono::milliseconds limit) {
 }
 
 void HttpFront::stopWhenDrained(std::chrono::steady_clock::time_point end) {
-    if (shared_.openConnections.load() == 0 || std::chrono::steady_clock::now() >= end) return io_.stop();
+    if (shared_.openConnections.load() == 0 || std::chrono::steady_clock::now() >= end) return stop();
     drainCheck_.expires_after(kDrainCheckInterval);
     drainCheck_.async_wait([this, end](error_code error) {
         if (!error) stopWhenDrained(end);
     });
 }
 
+asio::io_context& HttpFront::nextLoop() {
+    asio::io_context& loop = *loops_[nextLoop_];
+    nextLoop_ = (nextLoop_ + 1) % loops_.size();
+    return loop;
+}
+
 void HttpFront::acceptNext() {
-    // Each connection gets a strand of its own: its steps never run at once.
-    acceptor_.async_accept(asio::make_strand(io_), [this](error_code error, tcp::socket socket) {
+    // Each connection belongs to one socket thread: its steps never run at once.
+    acceptor_.async_accept(nextLoop(), [this](error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted || !acceptor_.is_open()) return;
         if (error) {
             acceptPause_.expires_after(kAcceptPause);

@@ -1,17 +1,21 @@
-// The HTTP side of the server: a fixed number of socket threads serve every connection
-// without blocking (Boost.Beast on Boost.Asio), a small pool of handler threads runs the
-// requests, and one log line is written per request. Limits: HttpLimits.h.
+// The HTTP side of the server: a fixed number of socket threads, each with an event loop
+// of its own that serves its share of the connections without ever blocking (Boost.Beast
+// on Boost.Asio), a pool of handler threads for the requests that may wait, and one log
+// line per request. A connection lives on one socket thread from its accept to its
+// close, so a reply known at once is written there with no other thread woken.
+// Limits: HttpLimits.h.
 #pragma once
 
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/http/HttpLimits.h"
 #include "server/http/HttpSession.h"
@@ -21,11 +25,11 @@ namespace ranking {
 
 class HttpFront {
 public:
-    // Every request, whatever its method and path, goes to `handler`, which must outlive
-    // the front (a request the front refuses itself gets `refusalBody` of its path);
-    // on the handler threads when `mayBlock` says it may wait long (or is
-    // empty), else on the socket thread. An empty sink logs nothing.
-    HttpFront(RequestHandler handler, RefusalBody refusalBody, BlockingTest mayBlock, FrontSettings settings, LogSink log);
+    // Every request, whatever its method and path, goes to `handler` on its connection's
+    // socket thread; what the handler leaves for later (Answer.h) runs on the handler
+    // threads. The handler must outlive the front; a request the front refuses itself
+    // gets `refusalBody` of its path. An empty sink logs nothing.
+    HttpFront(RequestHandler handler, RefusalBody refusalBody, FrontSettings settings, LogSink log);
     ~HttpFront();
     HttpFront(const HttpFront&) = delete;
     HttpFront& operator=(const HttpFront&) = delete;
@@ -56,13 +60,21 @@ private:
     void stopWhenDrained(std::chrono::steady_clock::time_point end);
     void refuseConnection(boost::asio::ip::tcp::socket socket);
     void trimMemoryLater();
+    // The event loop of the socket thread that takes the next connection, in turn.
+    boost::asio::io_context& nextLoop();
 
-    // Declared first: connections still queued in the I/O context at destruction use it.
+    using Loop = boost::asio::io_context;
+    using KeepRunning = boost::asio::executor_work_guard<Loop::executor_type>;
+
+    // Declared first: connections still queued in the event loops at destruction use it.
     FrontShared shared_;
     std::unique_ptr<boost::asio::thread_pool> handlerThreads_;  // none: requests run on the socket threads
-    boost::asio::io_context io_;
-    // Accepting, pausing and stopping to accept take turns on one strand.
-    boost::asio::strand<boost::asio::io_context::executor_type> acceptStrand_;
+    // One event loop a socket thread. The first also accepts, pauses and stops
+    // accepting; the others are kept running while they have no connection.
+    std::vector<std::unique_ptr<Loop>> loops_;
+    std::vector<KeepRunning> keepRunning_;
+    std::size_t nextLoop_ = 0;
+    Loop& io_;
     boost::asio::ip::tcp::acceptor acceptor_;
     boost::asio::steady_timer acceptPause_;
     boost::asio::steady_timer drainCheck_;

@@ -8,10 +8,12 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/core/stream_traits.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
+#include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include "server/admin/ServerMetrics.h"
@@ -40,6 +42,28 @@ constexpr std::chrono::milliseconds kDrainTime{1000};
 constexpr std::size_t kFirstReadBytes = 1024;
 
 constexpr const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+// Requests a client sent ahead are answered this many at a time before the replies go
+// out and the other connections of the socket thread get their turn.
+constexpr int kRepliesPerWrite = 32;
+
+using Response = http::response<http::string_body>;
+
+// The reply as it goes on the wire (without its body for a HEAD), added to `out`.
+void appendSerialized(Response& response, bool headOnly, std::string& out) {
+    http::response_serializer<http::string_body> serializer(response);
+    serializer.split(headOnly);
+    error_code error;
+    while (!error && !(headOnly ? serializer.is_header_done() : serializer.is_done())) {
+        std::size_t taken = 0;
+        serializer.next(error, [&out, &taken](error_code&, const auto& buffers) {
+            for (auto buffer : boost::beast::buffers_range_ref(buffers)) {
+                out.append(static_cast<const char*>(buffer.data()), buffer.size());
+                taken += buffer.size();
+            }
+        });
+        if (!error) serializer.consume(taken);
+    }
+}
 
 // The path of a request target, without the query, with %XX escapes decoded (a broken
 // escape stays as it was sent).
@@ -116,12 +140,14 @@ void HttpSession<Stream>::start() {
     peer_ = socket().remote_endpoint(ignored).address();
     if constexpr (kTls) {
         // The handshake is the first part of the first request: the same deadline.
-        armDeadline(shared_.settings.requestTimeout);
+        setDeadline(shared_.settings.requestTimeout);
         stream_.async_handshake(asio::ssl::stream_base::server, [self = this->shared_from_this()](error_code error) {
             if (error) return self->close();
             self->awaitRequest();
         });
     } else {
+        // Reads and writes are first tried at once; only what would wait goes to the event loop.
+        socket().non_blocking(true, ignored);
         awaitRequest();
     }
 }
@@ -139,11 +165,11 @@ void HttpSession<Stream>::closeWhenIdle() {
 // whole-request deadline runs from then.
 template <class Stream>
 void HttpSession<Stream>::awaitRequest() {
-    if (buffer_.size() > 0) return readHeader();
+    if (buffer_.size() > 0) return startRequest();
     if (shared_.draining) return close();
     idle_ = true;
     buffer_.shrink_to_fit();
-    armDeadline(shared_.settings.idleTimeout);
+    setDeadline(shared_.settings.idleTimeout);
     waitForFirstByte();
 }
 
@@ -155,23 +181,66 @@ void HttpSession<Stream>::waitForFirstByte() {
                                     self->idle_ = false;
                                     if (error) return self->close();
                                     self->buffer_.commit(read);
-                                    self->readHeader();
+                                    self->startRequest();
                                 });
     } else {
         socket().async_wait(asio::ip::tcp::socket::wait_read, [self = this->shared_from_this()](error_code error) {
             self->idle_ = false;
             if (error) return self->close();
-            self->readHeader();
+            self->readWaiting();
         });
     }
 }
 
+// What the kernel holds for a plain connection, read without waiting: most often the
+// whole request, which is then answered without another trip through the event loop.
 template <class Stream>
-void HttpSession<Stream>::readHeader() {
-    armDeadline(shared_.settings.requestTimeout);
+void HttpSession<Stream>::readWaiting() {
+    std::size_t room = buffer_.max_size() - buffer_.size();
+    if (room > 0) {
+        error_code error;
+        std::size_t read = socket().read_some(buffer_.prepare(room), error);
+        if (error == asio::error::eof) return close();
+        if (!error) buffer_.commit(read);
+    }
+    startRequest();
+}
+
+template <class Stream>
+void HttpSession<Stream>::startRequest() {
+    setDeadline(shared_.settings.requestTimeout);
+    if (takeWholeRequest()) return handle();
+    readHeader();
+}
+
+template <class Stream>
+typename HttpSession<Stream>::Parser& HttpSession<Stream>::newParser() {
     parser_ = std::make_unique<Parser>();
     parser_->header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
     parser_->body_limit(shared_.settings.maxBodyBytes);
+    return *parser_;
+}
+
+// A request already whole in the buffer is taken from it at once. Anything else (a part
+// of one, a malformed one, one that asks to continue) is left to the reads below, which
+// wait for the rest and refuse what must be refused.
+template <class Stream>
+bool HttpSession<Stream>::takeWholeRequest() {
+    Parser& parser = newParser();
+    parser.eager(true);
+    error_code error;
+    std::size_t used = parser.put(buffer_.data(), error);
+    if (error || !parser.is_done() || framingRefusal(parser.get()) != 0) {
+        parser_.reset();
+        return false;
+    }
+    buffer_.consume(used);
+    return true;
+}
+
+template <class Stream>
+void HttpSession<Stream>::readHeader() {
+    newParser();
     http::async_read_header(stream_, buffer_, *parser_, [self = this->shared_from_this()](error_code error, std::size_t bytes) {
         self->onHeader(error, bytes);
     });
@@ -224,12 +293,12 @@ typename HttpSession<Stream>::Exchange HttpSession<Stream>::exchangeFromParser()
     return exchange;
 }
 
-// A request that may wait on the store (a write waiting for its sync) runs on the
-// handler threads, so the socket threads stay free for every other connection; quick
-// ones run right here, which spares two thread hand-overs.
+// The handler answers here what it knows at once; only what may wait long (a write
+// waiting for its sync) goes to the handler threads, so the socket thread stays free for
+// every other connection and a quick reply costs no thread hand-over.
 template <class Stream>
 void HttpSession<Stream>::handle() {
-    deadline_.cancel();
+    clearDeadline();
     exchange_ = exchangeFromParser();
     auto& message = parser_->get();
     Request request{exchange_.method, exchange_.path, std::move(message.body()),
@@ -240,20 +309,18 @@ void HttpSession<Stream>::handle() {
     request.ifNoneMatch = std::string(message[http::field::if_none_match]);
     request.ifModifiedSince = std::string(message[http::field::if_modified_since]);
     parser_.reset();
-    bool mayBlock = !shared_.mayBlock || shared_.mayBlock(request);
-    auto run = [this, request = std::move(request)] {
-        auto started = Clock::now();
-        Reply reply = shared_.handler(request);
-        return std::make_pair(std::move(reply), std::chrono::duration<double, std::milli>(Clock::now() - started).count());
-    };
-    if (!shared_.handlerThreads || !mayBlock) {
-        auto handled = run();
-        return onHandled(std::move(handled.first), handled.second);
+    auto started = Clock::now();
+    auto since = [](Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); };
+    Answer answer = shared_.handler(request);
+    if (answer.ready() || !shared_.handlerThreads) {
+        Reply reply = std::move(answer).finish();
+        return onHandled(std::move(reply), since(started));
     }
-    asio::post(*shared_.handlerThreads, [self = this->shared_from_this(), run = std::move(run)]() mutable {
-        auto handled = run();
-        asio::post(self->socket().get_executor(), [self, handled = std::move(handled)]() mutable {
-            self->onHandled(std::move(handled.first), handled.second);
+    asio::post(*shared_.handlerThreads, [self = this->shared_from_this(), answer = std::move(answer), started, since]() mutable {
+        Reply reply = std::move(answer).finish();
+        double milliseconds = since(started);
+        asio::post(self->socket().get_executor(), [self, reply = std::move(reply), milliseconds]() mutable {
+            self->onHandled(std::move(reply), milliseconds);
         });
     });
 }
@@ -298,14 +365,14 @@ void fillHead(Message& response, const Reply& reply, unsigned version, bool keep
     response.keep_alive(keepAlive);
 }
 
-// Writes the reply to the request in exchange_ and logs it. A stopping front closes
-// each connection after the reply it is writing.
+// Adds the reply to the request in exchange_ to those going out and logs it; the next
+// request, when the client already sent it whole, is answered before they are written.
+// A stopping front closes each connection after the reply it is writing.
 template <class Stream>
 void HttpSession<Stream>::respond(Reply reply, bool keepAlive, double milliseconds) {
     keepAlive = keepAlive && !shared_.draining;
     if (reply.file) return respondWithFile(std::move(reply), keepAlive, milliseconds);
-    response_ = std::make_unique<Response>();
-    Response& response = *response_;
+    Response response;
     fillHead(response, reply, exchange_.version, keepAlive);
     response.body() = std::move(reply.body);
     response.prepare_payload();
@@ -314,38 +381,54 @@ void HttpSession<Stream>::respond(Reply reply, bool keepAlive, double millisecon
                              reply.status, exchange_.headOnly ? 0 : response.body().size(), milliseconds};
         shared_.log(requestLogLine(record, shared_.settings.logFormat));
     }
-    writeResponse(!keepAlive);
-}
-
-template <class Stream>
-void HttpSession<Stream>::writeResponse(bool closeAfter) {
-    serializer_ = std::make_unique<Serializer>(*response_);
-    armDeadline(shared_.settings.requestTimeout);
-    auto written = [self = this->shared_from_this(), closeAfter](error_code error, std::size_t) {
-        self->afterWrite(error, closeAfter);
-    };
-    if (exchange_.headOnly) {
-        http::async_write_header(stream_, *serializer_, std::move(written));
-    } else {
-        http::async_write(stream_, *serializer_, std::move(written));
+    appendSerialized(response, exchange_.headOnly, replies_);
+    ++batched_;
+    if (keepAlive && batched_ < kRepliesPerWrite && buffer_.size() > 0) {
+        setDeadline(shared_.settings.requestTimeout);
+        if (takeWholeRequest()) return handle();
     }
+    sendReplies(!keepAlive);
 }
 
+// A plain connection writes at once what the kernel takes; only the rest waits in the
+// event loop, under the deadline for writing a reply.
 template <class Stream>
-void HttpSession<Stream>::afterWrite(error_code error, bool closeAfter) {
-    serializer_.reset();
-    response_.reset();
-    fileSerializer_.reset();
-    fileResponse_.reset();  // closes the file
-    if (error) return close();
+void HttpSession<Stream>::sendReplies(bool closeAfter) {
+    batched_ = 0;
+    std::size_t written = 0;
+    if constexpr (!kTls) {
+        error_code error;
+        written = socket().write_some(asio::buffer(replies_), error);
+        if (error && error != asio::error::would_block && error != asio::error::try_again) return close();
+        if (error) written = 0;
+        if (written == replies_.size()) {
+            replies_.clear();
+            return afterReplies(closeAfter);
+        }
+    }
+    setDeadline(shared_.settings.requestTimeout);
+    asio::async_write(stream_, asio::buffer(replies_.data() + written, replies_.size() - written),
+                      [self = this->shared_from_this(), closeAfter](error_code error, std::size_t) {
+                          self->replies_.clear();
+                          if (error) return self->close();
+                          self->afterReplies(closeAfter);
+                      });
+}
+
+// Requests still waiting in the buffer are answered on the socket thread's next turn, so
+// a client that sends far ahead shares the thread with the other connections.
+template <class Stream>
+void HttpSession<Stream>::afterReplies(bool closeAfter) {
     if (closeAfter) return closeAfterReply();
-    awaitRequest();
+    if (buffer_.size() == 0) return awaitRequest();
+    asio::post(socket().get_executor(), [self = this->shared_from_this()] { self->awaitRequest(); });
 }
 
 // The file is sent from its own descriptor (a copy of the reply's), one buffer of the
-// serializer at a time; the deadline runs per piece, so a slow reader that keeps reading
-// is served to the end and one that stops is dropped. A file cut short on disk while it
-// is sent ends the connection (the client sees fewer bytes than announced).
+// serializer at a time, after the replies to the requests before it; the deadline runs
+// per piece, so a slow reader that keeps reading is served to the end and one that stops
+// is dropped. A file cut short on disk while it is sent ends the connection (the client
+// sees fewer bytes than announced).
 template <class Stream>
 void HttpSession<Stream>::respondWithFile(Reply reply, bool keepAlive, double milliseconds) {
     boost::beast::file_posix file;
@@ -372,24 +455,43 @@ void HttpSession<Stream>::respondWithFile(Reply reply, bool keepAlive, double mi
     }
     fileSerializer_ = std::make_unique<FileSerializer>(*fileResponse_);
     bool closeAfter = !keepAlive;
-    if (exchange_.headOnly) {
-        armDeadline(shared_.settings.requestTimeout);
-        return http::async_write_header(stream_, *fileSerializer_,
-                                        [self = this->shared_from_this(), closeAfter](error_code error, std::size_t) {
-                                            self->afterWrite(error, closeAfter);
-                                        });
-    }
-    writeFilePiece(closeAfter);
+    if (replies_.empty()) return writeFile(closeAfter);
+    batched_ = 0;
+    setDeadline(shared_.settings.requestTimeout);
+    asio::async_write(stream_, asio::buffer(replies_),
+                      [self = this->shared_from_this(), closeAfter](error_code error, std::size_t) {
+                          self->replies_.clear();
+                          if (error) return self->afterFile(error, closeAfter);
+                          self->writeFile(closeAfter);
+                      });
+}
+
+template <class Stream>
+void HttpSession<Stream>::writeFile(bool closeAfter) {
+    if (!exchange_.headOnly) return writeFilePiece(closeAfter);
+    setDeadline(shared_.settings.requestTimeout);
+    http::async_write_header(stream_, *fileSerializer_,
+                             [self = this->shared_from_this(), closeAfter](error_code error, std::size_t) {
+                                 self->afterFile(error, closeAfter);
+                             });
 }
 
 template <class Stream>
 void HttpSession<Stream>::writeFilePiece(bool closeAfter) {
-    armDeadline(shared_.settings.requestTimeout);
+    setDeadline(shared_.settings.requestTimeout);
     http::async_write_some(stream_, *fileSerializer_,
                            [self = this->shared_from_this(), closeAfter](error_code error, std::size_t) {
-                               if (error || self->fileSerializer_->is_done()) return self->afterWrite(error, closeAfter);
+                               if (error || self->fileSerializer_->is_done()) return self->afterFile(error, closeAfter);
                                self->writeFilePiece(closeAfter);
                            });
+}
+
+template <class Stream>
+void HttpSession<Stream>::afterFile(error_code error, bool closeAfter) {
+    fileSerializer_.reset();
+    fileResponse_.reset();  // closes the file
+    if (error) return close();
+    afterReplies(closeAfter);
 }
 
 // The reply must reach the client before the connection goes: a TLS connection says
@@ -397,7 +499,7 @@ void HttpSession<Stream>::writeFilePiece(bool closeAfter) {
 template <class Stream>
 void HttpSession<Stream>::closeAfterReply() {
     if constexpr (kTls) {
-        armDeadline(kDrainTime);
+        setDeadline(kDrainTime);
         stream_.async_shutdown([self = this->shared_from_this()](error_code) { self->close(); });
     } else {
         drainThenClose();
@@ -410,7 +512,7 @@ void HttpSession<Stream>::drainThenClose() {
     socket().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
     if (!drain_) {
         drain_ = std::make_unique<char[]>(kDrainChunkBytes);
-        armDeadline(kDrainTime);
+        setDeadline(kDrainTime);
     }
     socket().async_read_some(asio::buffer(drain_.get(), kDrainChunkBytes),
                              [self = this->shared_from_this()](error_code error, std::size_t read) {
@@ -425,22 +527,43 @@ void HttpSession<Stream>::close() {
     error_code ignored;
     socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     socket().close(ignored);
+    clearDeadline();
     deadline_.cancel();
 }
 
-// One timer per connection: when it runs out, whatever the connection waits for is
-// cancelled (the waiting step sees timedOut_).
 template <class Stream>
-void HttpSession<Stream>::armDeadline(std::chrono::milliseconds limit) {
+void HttpSession<Stream>::setDeadline(std::chrono::milliseconds limit) {
     timedOut_ = false;
-    deadline_.expires_after(limit);
-    deadline_.async_wait([self = this->shared_from_this()](error_code error) {
-        // A wait that had already run out when the timer was set again must not count.
-        if (error || self->deadline_.expiry() > asio::steady_timer::clock_type::now()) return;
-        self->timedOut_ = true;
-        error_code ignored;
-        self->socket().cancel(ignored);
+    auto now = Clock::now();
+    deadlineAt_ = now + limit;
+    if (deadlineAt_ < ringsAt_) ringAt(std::min(deadlineAt_, now + soonestLimit()));
+}
+
+template <class Stream>
+void HttpSession<Stream>::ringAt(Clock::time_point at) {
+    ringsAt_ = at;
+    deadline_.expires_at(at);
+    deadline_.async_wait([self = this->shared_from_this(), setting = ++ringing_](error_code error) {
+        if (setting != self->ringing_) return;  // set again since: that one counts
+        self->ringsAt_ = Clock::time_point::max();
+        if (!error) self->onRing();
     });
+}
+
+// When the deadline has passed, whatever the connection waits for is cancelled (the
+// waiting step sees timedOut_). Else the timer rings again at the deadline, or sooner,
+// so that a sooner deadline set later seldom needs it set again.
+template <class Stream>
+void HttpSession<Stream>::onRing() {
+    if (deadlineAt_ == Clock::time_point::max()) return;
+    auto now = Clock::now();
+    if (deadlineAt_ <= now) {
+        timedOut_ = true;
+        error_code ignored;
+        socket().cancel(ignored);
+        return;
+    }
+    ringAt(std::min(deadlineAt_, now + soonestLimit()));
 }
 
 template class HttpSession<PlainStream>;

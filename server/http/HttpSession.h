@@ -1,6 +1,9 @@
 // One client connection of the HTTP front: reads one request at a time within the
-// limits of HttpLimits.h, hands it to the request handler on the handler threads and
-// writes the reply. Idle connections hold no parser, and a plain one no read buffer.
+// limits of HttpLimits.h, asks the request handler on its own socket thread, writes a
+// reply known at once right there and hands only waiting work to the handler threads.
+// Requests a client sent ahead (pipelined) and already in the buffer are answered in
+// one go, their replies written together. Idle connections hold no parser, and a plain
+// one no read buffer.
 //
 // The same session serves plain HTTP (over a TCP socket) and HTTPS (over Asio's SSL
 // stream on that socket): every limit holds for both, and for a TLS connection the
@@ -14,9 +17,9 @@
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/message.hpp>
+#include <boost/beast/http/file_body.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/serializer.hpp>
-#include <boost/beast/http/file_body.hpp>
 #include <boost/beast/http/string_body.hpp>
 
 #include <atomic>
@@ -28,6 +31,7 @@
 #include <type_traits>
 #include <unordered_map>
 
+#include "server/http/Answer.h"
 #include "server/http/ClientAddress.h"
 #include "server/http/HttpLimits.h"
 #include "server/http/HttpMessage.h"
@@ -36,9 +40,7 @@ namespace ranking {
 
 class TlsCertificate;
 
-using RequestHandler = std::function<Reply(const Request& request)>;
-// Which requests may keep the handler waiting long; empty: all of them.
-using BlockingTest = std::function<bool(const Request& request)>;
+using RequestHandler = std::function<Answer(const Request& request)>;
 using LogSink = std::function<void(const std::string& line)>;
 // The body of a request the front refuses itself (too large, malformed), by its path.
 using RefusalBody = std::function<std::string(const std::string& path)>;
@@ -68,7 +70,6 @@ private:
 struct FrontShared {
     RequestHandler handler;
     RefusalBody refusalBody;
-    BlockingTest mayBlock;
     LogSink log;
     FrontSettings settings;
     boost::asio::thread_pool* handlerThreads = nullptr;
@@ -89,9 +90,9 @@ class HttpSession : public FrontConnection, public std::enable_shared_from_this<
 public:
     static constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
 
-    // The socket's executor must be a strand of its own: every step of a connection
-    // runs on it, so the session needs no lock. `keep` is what the stream needs alive
-    // (a TLS stream's context).
+    // The socket's executor must be run by one thread (its socket thread): every step of
+    // a connection runs there, so the session needs no lock. `keep` is what the stream
+    // needs alive (a TLS stream's context).
     HttpSession(Stream stream, FrontShared& shared, std::shared_ptr<const void> keep = {});
     ~HttpSession() override;
     HttpSession(const HttpSession&) = delete;
@@ -103,10 +104,9 @@ public:
 private:
     using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
     using Response = boost::beast::http::response<boost::beast::http::string_body>;
-    using Serializer = boost::beast::http::response_serializer<boost::beast::http::string_body>;
-    // A file of the site, read from disk piece by piece as the client takes it.
     using FileResponse = boost::beast::http::response<boost::beast::http::file_body>;
     using FileSerializer = boost::beast::http::response_serializer<boost::beast::http::file_body>;
+    using Clock = std::chrono::steady_clock;
 
     struct Exchange {  // the request being answered
         std::string client;
@@ -120,6 +120,9 @@ private:
     boost::asio::ip::tcp::socket& socket();
     void awaitRequest();
     void waitForFirstByte();
+    void readWaiting();
+    void startRequest();
+    bool takeWholeRequest();
     void readHeader();
     void onHeader(boost::beast::error_code error, std::size_t headBytes);
     void readBody();
@@ -129,27 +132,44 @@ private:
     void refuseRead(boost::beast::error_code error);
     void refuse(int status);
     void respond(Reply reply, bool keepAlive, double milliseconds);
-    void writeResponse(bool closeAfter);
+    void sendReplies(bool closeAfter);
+    void afterReplies(bool closeAfter);
     void respondWithFile(Reply reply, bool keepAlive, double milliseconds);
+    void writeFile(bool closeAfter);
     void writeFilePiece(bool closeAfter);
-    void afterWrite(boost::beast::error_code error, bool closeAfter);
+    void afterFile(boost::beast::error_code error, bool closeAfter);
     void closeAfterReply();
     void drainThenClose();
     void close();
-    void armDeadline(std::chrono::milliseconds limit);
+    Parser& newParser();
     Exchange exchangeFromParser() const;
+
+    // The connection's deadline: one point in time, checked by one timer that is set
+    // again only when a deadline comes sooner than it would ring; the steps of a request
+    // just move the point, which costs no system call.
+    void setDeadline(std::chrono::milliseconds limit);
+    void clearDeadline() { deadlineAt_ = Clock::time_point::max(); }
+    void ringAt(Clock::time_point at);
+    std::chrono::milliseconds soonestLimit() const {
+        return std::min(shared_.settings.idleTimeout, shared_.settings.requestTimeout);
+    }
+    void onRing();
 
     std::shared_ptr<const void> keep_;  // first: the stream below may need it
     Stream stream_;
     boost::asio::ip::address peer_;
     boost::asio::steady_timer deadline_;
+    Clock::time_point deadlineAt_ = Clock::time_point::max();
+    Clock::time_point ringsAt_ = Clock::time_point::max();  // max: the timer is not set
+    unsigned ringing_ = 0;  // counts settings of the timer, so an old one's ring is ignored
     FrontShared& shared_;
     boost::beast::flat_buffer buffer_;
     // Made for a request and dropped after it: a waiting connection keeps none of them.
     std::unique_ptr<Parser> parser_;
     Exchange exchange_;
-    std::unique_ptr<Response> response_;
-    std::unique_ptr<Serializer> serializer_;
+    std::string replies_;  // written together: the replies to the requests answered so far
+    int batched_ = 0;      // requests answered since the last write
+    // A file of the site, sent from disk piece by piece after the replies before it.
     std::unique_ptr<FileResponse> fileResponse_;
     std::unique_ptr<FileSerializer> fileSerializer_;
     std::unique_ptr<char[]> drain_;

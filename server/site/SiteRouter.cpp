@@ -33,13 +33,17 @@ bool SiteRouter::originAllowed(const std::string& origin) const {
     return !origin.empty() && std::find(corsOrigins_.begin(), corsOrigins_.end(), origin) != corsOrigins_.end();
 }
 
-void SiteRouter::addCorsHeaders(const Request& request, Reply& reply) const {
+void SiteRouter::addCorsHeaders(const std::string& origin, Reply& reply) const {
     // Caches must keep replies for different pages apart.
     if (!corsOrigins_.empty()) reply.headers.push_back({"Vary", "Origin"});
-    if (originAllowed(request.origin)) reply.headers.push_back({"Access-Control-Allow-Origin", request.origin});
+    if (originAllowed(origin)) reply.headers.push_back({"Access-Control-Allow-Origin", origin});
 }
 
 Reply SiteRouter::route(const Request& request, const ScriptHandler& scripts) const {
+    return answer(request, [&scripts](const Request& script) { return Answer(scripts(script)); }).finish();
+}
+
+Answer SiteRouter::answer(const Request& request, const ScriptAnswer& scripts) const {
     if (isScript_(request.path)) {
         // The game's POST is a simple request; a page that asks first gets its answer.
         if (request.method == "OPTIONS" && originAllowed(request.origin)) {
@@ -47,14 +51,14 @@ Reply SiteRouter::route(const Request& request, const ScriptHandler& scripts) co
             reply.headers.push_back({"Access-Control-Allow-Methods", "POST"});
             reply.headers.push_back({"Access-Control-Allow-Headers", "Content-Type"});
             reply.headers.push_back({"Access-Control-Max-Age", "600"});
-            addCorsHeaders(request, reply);
+            addCorsHeaders(request.origin, reply);
             return reply;
         }
-        Reply reply = scripts(request);
-        addCorsHeaders(request, reply);
-        return reply;
+        return scripts(request).then([this, origin = request.origin](Reply& reply) { addCorsHeaders(origin, reply); });
     }
-    if (site_ && (request.method == "GET" || request.method == "HEAD")) return site_->serve(request);
+    if (site_ && (request.method == "GET" || request.method == "HEAD")) {
+        return Answer::later([this, request] { return site_->serve(request); });
+    }
     return scripts(request);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "server/http/Answer.h"
 #include "server/http/HttpMessage.h"
 #include "server/site/StaticSite.h"
 
@@ -20,6 +21,7 @@ bool isCorsOrigin(const std::string& origin);
 class SiteRouter {
 public:
     using ScriptHandler = std::function<Reply(const Request&)>;
+    using ScriptAnswer = std::function<Answer(const Request&)>;
     using ScriptTest = std::function<bool(const std::string& path)>;
 
     // `site` may be null (no web root) and must outlive the router; `isScript` tells the
@@ -27,10 +29,14 @@ public:
     SiteRouter(const StaticSite* site, std::vector<std::string> corsOrigins, ScriptTest isScript);
 
     Reply route(const Request& request, const ScriptHandler& scripts) const;
+    // The same, for the HTTP front's socket thread: a file of the site is read later, on
+    // a handler thread (the disk may be slow), and a script's answer gets its CORS
+    // headers whenever its reply is known.
+    Answer answer(const Request& request, const ScriptAnswer& scripts) const;
 
 private:
     bool originAllowed(const std::string& origin) const;
-    void addCorsHeaders(const Request& request, Reply& reply) const;
+    void addCorsHeaders(const std::string& origin, Reply& reply) const;
 
     const StaticSite* site_;
     std::vector<std::string> corsOrigins_;

@@ -76,9 +76,20 @@ public:
     // ahead, else the milliseconds until it may; nothing when the store failed.
     virtual std::optional<std::int64_t> takeRequestToken(const std::string& bucket, int perMinute) = 0;
 
-    // True when topScores, rankOf and takeRequestToken never wait (they read memory, not a disk or a
-    // network): the HTTP front then answers the list on its socket threads.
+    // True when topScores, rankOf, takeRequestToken and the two calls below never wait
+    // (they read memory, not a disk or a network): the HTTP front then answers what they
+    // decide on its socket threads.
     virtual bool readsFromMemory() const { return false; }
+    // What registerName would answer, when memory alone can tell (a name held without a
+    // key to compare); nothing when only the write itself can.
+    virtual std::optional<RegisterResult> registrationKnownAtOnce(const std::string&, const std::string&) {
+        return std::nullopt;
+    }
+    // What submitScore would answer, when memory alone can tell (an unknown name, a score
+    // not above the best); nothing when the score raises the best and must be written.
+    virtual std::optional<SubmitResult> submissionKnownAtOnce(const std::string&, std::int64_t) {
+        return std::nullopt;
+    }
 
     // The operator's desk. Takes the name off the board and frees it.
     virtual ModerationResult removeName(const std::string&) { return ModerationResult::StoreError; }

@@ -134,11 +134,24 @@ std::int64_t SqliteRankingStore::nextStamp() {
 // A name the board holds is taken, and a score not above the best changes nothing:
 // both are answered from memory, without waiting for a commit.
 // A taken name with a key sent must be compared with its stored key, in the file.
+std::optional<RegisterResult> SqliteRankingStore::registrationKnownAtOnce(const std::string& name,
+                                                                          const std::string& keyHash) {
+    if (!keyHash.empty()) return std::nullopt;
+    std::shared_lock<std::shared_mutex> lock(indexMutex_);
+    if (index_.scoreOf(name)) return RegisterResult::NameTaken;
+    return std::nullopt;
+}
+
+std::optional<SubmitResult> SqliteRankingStore::submissionKnownAtOnce(const std::string& name, std::int64_t score) {
+    std::shared_lock<std::shared_mutex> lock(indexMutex_);
+    std::optional<std::int64_t> best = index_.scoreOf(name);
+    if (!best) return SubmitResult::UnknownName;
+    if (*best >= score) return SubmitResult::Kept;
+    return std::nullopt;
+}
+
 RegisterResult SqliteRankingStore::registerName(const std::string& name, const std::string& keyHash) {
-    if (keyHash.empty()) {
-        std::shared_lock<std::shared_mutex> lock(indexMutex_);
-        if (index_.scoreOf(name)) return RegisterResult::NameTaken;
-    }
+    if (auto known = registrationKnownAtOnce(name, keyHash)) return *known;
     PendingWrite write;
     write.kind = PendingWrite::Kind::Register;
     write.name = name;
@@ -148,12 +161,7 @@ RegisterResult SqliteRankingStore::registerName(const std::string& name, const s
 }
 
 SubmitResult SqliteRankingStore::submitScore(const std::string& name, std::int64_t score) {
-    {
-        std::shared_lock<std::shared_mutex> lock(indexMutex_);
-        std::optional<std::int64_t> best = index_.scoreOf(name);
-        if (!best) return SubmitResult::UnknownName;
-        if (*best >= score) return SubmitResult::Kept;
-    }
+    if (auto known = submissionKnownAtOnce(name, score)) return *known;
     PendingWrite write;
     write.kind = PendingWrite::Kind::Raise;
     write.name = name;

@@ -43,6 +43,8 @@ public:
     std::optional<int> rankOf(const std::string& name) override;
     std::optional<Standings> standings(int limit, const std::string& name) override;
     bool readsFromMemory() const override { return true; }
+    std::optional<RegisterResult> registrationKnownAtOnce(const std::string& name, const std::string& keyHash) override;
+    std::optional<SubmitResult> submissionKnownAtOnce(const std::string& name, std::int64_t score) override;
     ModerationResult removeName(const std::string& name) override;
     ModerationResult renameName(const std::string& name, const std::string& newName) override;
     bool answersRead() override;
