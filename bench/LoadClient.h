@@ -46,6 +46,7 @@ struct LoadResult {
     long long connects = 0;  // connections made (TLS: handshakes done)
     double seconds = 0;
     std::vector<double> latenciesMs;
+    std::vector<std::vector<double>> latenciesByConnection;  // the same, kept apart by connection
 
     double percentile(double fraction) {
         if (latenciesMs.empty()) return 0.0;
@@ -87,6 +88,7 @@ public:
             result.failures += connection->failed + (connection->done ? 0 : 1);
             result.latenciesMs.insert(result.latenciesMs.end(), connection->latencies.begin(),
                                       connection->latencies.end());
+            result.latenciesByConnection.push_back(connection->latencies);
         }
         return result;
     }

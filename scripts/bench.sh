@@ -8,10 +8,14 @@ cd "$(dirname "$0")/.."
 dir=${1:-build}
 shift || true
 
-# The window benchmark runs the game on a virtual display and types on it.
+# Tools only the benchmarks use: the window benchmark runs the game on a virtual display
+# and types on it; nginx is the floor the ranking server is measured against, wrk the
+# load client of both (bench/server_floor_bench.cpp).
 missing=()
 command -v Xvfb >/dev/null || missing+=(xvfb)
 command -v xdotool >/dev/null || missing+=(xdotool)
+command -v wrk >/dev/null || missing+=(wrk)
+[ -x /usr/sbin/nginx ] || command -v nginx >/dev/null || missing+=(nginx-light)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=(); [ "$(id -u)" -ne 0 ] && sudo=(sudo)
   "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
@@ -104,6 +108,20 @@ for path in sys.argv[1:]:
                 notes.append(f"one sync {value:.3f} ms")
             elif key.startswith("batch_") and key.endswith("_per_s"):
                 notes.append(f"{key[6:-6].replace('_', ' ')} in one transaction {value:.0f}/s")
+            elif key == "nginx_requests_per_s":
+                notes.append(f"nginx {value:.0f} req/s")
+            elif key in ("nginx_p50_ms", "nginx_p99_ms"):
+                notes.append(f"nginx {key.split('_')[1]} " + ms(value))
+            elif key == "rate_ratio":
+                notes.append(f"rate {value:.2f} of nginx")
+            elif key == "p99_ratio":
+                notes.append(f"p99 {value:.2f} x nginx's")
+            elif key == "tail_ratio":
+                notes.append(f"p99/p50 {value:.1f}")
+            elif key.endswith("_tail_ratio"):
+                notes.append(f"{key[:-len('_tail_ratio')]} p99/p50 {value:.1f}")
+            elif key.endswith("_p50_ms") or key.endswith("_p99_ms"):
+                notes.append(f"{key[:-3].replace('_p', ' p')} " + ms(value))
             elif key == "failed" and value:
                 notes.append(f"{value:.0f} failed")
             elif key == "game_over":

@@ -81,7 +81,9 @@ void declareConnections(CLI::App& app, ServerOptions& options) {
     addNumber(app, "--threads", options.threads, "socket threads", "N", 1, kMaxThreads)
         ->default_str("the number of cores");
     addNumber(app, "--handler-threads", options.handlerThreads,
-              "threads that run requests against the database; 0: on the socket threads", "N", 0, kMaxHandlerThreads);
+              "threads that run what may wait (writes, proofs, page files; on Redis every request); 0: on the "
+              "socket threads",
+              "N", 0, kMaxHandlerThreads);
     addNumber(app, "--max-connections", options.maxConnections,
               "open connections at most; more are answered 503 and closed (never more than the "
               "open-file limit allows)",
