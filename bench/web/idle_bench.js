@@ -143,7 +143,12 @@ async function main() {
     const drawnAfter = (await support.dump(page)).frame.drawn;
     rows[rows.length - 1][2] += `; ${drawnAfter - drawnBefore} pictures drawn in ${seconds} s`;
 
-    const state = await support.dump(page);
+    let state = await support.dump(page);
+    if (state.layer.gameOver) {
+      await page.waitForTimeout(1500);
+      await support.tapNode(page, "regameButton", state);
+      state = await support.waitForDump(page, (d) => d.scene.name === "game" && !d.scene.transitioning && !d.layer.gameOver);
+    }
     await support.tapNode(page, "dropBar", state);
     await support.waitForDump(page, (d) => d.layer.boardBusy);
     await hide(page, true);
