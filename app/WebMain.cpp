@@ -19,7 +19,7 @@
 #include "headless/StateDump.h"
 #include "platform/DesktopLoop.h"
 #include "platform/DesktopWindow.h"
-#include "platform/MixerAudio.h"
+#include "platform/web/WebAudio.h"
 #include "platform/web/WebJavaBridge.h"
 #include "platform/web/WebPageEvents.h"
 #include "platform/web/WebStorage.h"
@@ -40,7 +40,7 @@ std::unique_ptr<WebGame> game;
 // The animation frames are stopped because the game sleeps.
 bool asleep = false;
 // The runtime owns the audio; this is only the way to tell it that a music file came.
-platform::MixerAudio* webAudio = nullptr;
+platform::WebAudio* webAudio = nullptr;
 
 // JavaScript inside: clang-format would break it.
 // clang-format off
@@ -77,7 +77,7 @@ void wake() {
     emscripten_resume_main_loop();
 }
 
-// Every SDL event (input, window, focus, audio device) is pushed from the page's own
+// Every SDL event (input, window, focus) is pushed from the page's own
 // handler: the loop wakes up for it there.
 int wakeOnEvent(void*, SDL_Event*) {
     wake();
@@ -111,7 +111,7 @@ void startEngine(const app::LaunchOptions& options) {
     config.preferencesFile = platform::kWebPreferencesFile;
     config.randomSeed = options.seed;
     config.screen = game->window->drawableSize();
-    auto audio = std::make_unique<platform::MixerAudio>();
+    auto audio = std::make_unique<platform::WebAudio>();
     webAudio = audio.get();
     config.audio = std::move(audio);
     config.systemUi = std::make_unique<platform::WebSystemUi>();

@@ -14,11 +14,13 @@ function(quarvo_engine_sources out)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# The SDL backends, with the browser's own (message box, new tab, storage) in a browser.
+# The SDL backends, with the browser's own (message box, new tab, storage, sound) in a
+# browser: there Web Audio plays the sound, not SDL_mixer.
 function(quarvo_platform_sources out)
   set(root ${PROJECT_SOURCE_DIR}/platform)
   if(EMSCRIPTEN)
     file(GLOB sources CONFIGURE_DEPENDS ${root}/*.cpp ${root}/web/*.cpp)
+    list(FILTER sources EXCLUDE REGEX ".*/platform/MixerAudio\\.cpp$")
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${root}/*.cpp)
   endif()

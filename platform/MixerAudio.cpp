@@ -1,7 +1,5 @@
 #include "platform/MixerAudio.h"
 
-#include <algorithm>
-#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -10,40 +8,22 @@
 
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "platform/SoundLevels.h"
 
 namespace platform {
 
+static_assert(kFullMixerVolume == MIX_MAX_VOLUME, "the levels are SDL_mixer's volumes");
+
 namespace {
-constexpr int kMixChannels = 16;
 // The sound device's buffer in sample frames: 256 at 44.1 kHz is 5.8 ms. Closing the
 // device waits out the buffer being played and then two buffers more, so 1024 frames
 // held the end of the game up by about 70 ms; 256 by under 20. A short buffer also
 // lets an effect start sooner after the touch that plays it.
-#ifdef __EMSCRIPTEN__
-// In a browser the mixer is fed from the page's main thread, between frames: a buffer
-// shorter than a busy frame would run dry and crackle, and a page never waits at close.
-constexpr int kDeviceBufferFrames = 2048;
-#else
 constexpr int kDeviceBufferFrames = 256;
-#endif
 }
 
 void MixerAudio::ChunkDeleter::operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
 void MixerAudio::MusicDeleter::operator()(Mix_Music* m) const { Mix_FreeMusic(m); }
-
-PanLevels panLevels(float pan) {
-    if (!std::isfinite(pan)) pan = 0.0f;
-    pan = std::clamp(pan, -1.0f, 1.0f);
-    PanLevels levels;
-    levels.left = static_cast<int>(std::lround(255.0f * std::min(1.0f, 1.0f - pan)));
-    levels.right = static_cast<int>(std::lround(255.0f * std::min(1.0f, 1.0f + pan)));
-    return levels;
-}
-
-int mixerVolume(float level) {
-    if (!std::isfinite(level)) level = 0.0f;
-    return static_cast<int>(std::lround(std::clamp(level, 0.0f, 1.0f) * MIX_MAX_VOLUME));
-}
 
 MixerAudio::MixerAudio() {
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
@@ -58,7 +38,7 @@ MixerAudio::MixerAudio() {
         engine::log("platform", "no sound device, playing silently: %s", Mix_GetError());
         return;
     }
-    Mix_AllocateChannels(kMixChannels);
+    Mix_AllocateChannels(kEffectChannels);
     open_ = true;
 }
 

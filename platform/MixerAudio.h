@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/audio.h"
+#include "platform/SoundLevels.h"
 
 struct Mix_Chunk;
 typedef struct _Mix_Music Mix_Music;
@@ -56,16 +57,5 @@ private:
     std::string waitingMusic_;  // empty: no track waits for its file
     bool waitingMusicLoops_ = false;
 };
-
-// Left and right channel levels (0..255) for a pan of -1 (full left) .. 1 (full right);
-// the centre plays both sides at full level.
-struct PanLevels {
-    int left = 255;
-    int right = 255;
-};
-PanLevels panLevels(float pan);
-
-// A 0..1 level as SDL_mixer's 0..128 volume, clamped.
-int mixerVolume(float level);
 
 }  // namespace platform

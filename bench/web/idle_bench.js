@@ -1,11 +1,12 @@
 // What the page costs the machine while the player looks at it, in Debian's headless
 // Chromium (software WebGL) on a phone-sized page: the CPU time of the browser's renderer
 // and GPU processes (from /proc/PID/stat) over a window of QUARVO_BENCH_IDLE_SECONDS
-// (default 20), as a share of one core. The title at rest (with its music, and with the
-// music switched off), a game board at rest (its drop marker blinks), a game
-// in play (a fall tapped as soon as the last one ended), a hidden page in the middle of a
-// game, and as the floor a minimal SDL page built with the same emscripten (one picture,
-// then nothing). Prints one table. Run through scripts/bench-web.sh.
+// (default 20), as a share of one core. The title before the first touch (no sound may
+// start yet), at rest with its music and with the music switched off, a game board at
+// rest (its drop marker blinks), a game in play (a fall tapped as soon as the last one
+// ended), a hidden page in the middle of a game, and as the floor a minimal SDL page
+// built with the same emscripten (one picture, then nothing). Prints one table. Run
+// through scripts/bench-web.sh.
 "use strict";
 
 const fs = require("node:fs");
@@ -131,6 +132,11 @@ async function main() {
     page = await context.newPage();
     await page.goto(`${server.url}/?seed=7`);
     const title = await support.waitForDump(page, (d) => d.scene.name === "title" && d.frame.drawn > 0 && d.frame.httpPending === 0);
+    await page.waitForTimeout(2000);
+    rows.push(["title before the first touch", figure(await cpuShare(rest(page))), "no sound may start before a gesture"]);
+    // A tap beside the buttons: the first gesture lets the music out.
+    await page.touchscreen.tap(30, 30);
+    await support.waitForSoundState(page, "running");
     await page.waitForTimeout(2000);
     rows.push(["title at rest", figure(await cpuShare(rest(page))), "nothing moves on the title; the music plays"]);
 

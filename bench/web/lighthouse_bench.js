@@ -37,6 +37,12 @@ async function main() {
     rows.push(["total blocking time", figure("total-blocking-time"),
       `speed index ${figure("speed-index")}, first contentful paint ${figure("first-contentful-paint")}`]);
     rows.push(["page weight", figure("total-byte-weight"), `performance score ${result.categories.performance.score}`]);
+    // Where the blocking time comes from: the main thread's longest tasks, by script.
+    const longTasks = (result.audits["long-tasks"].details || { items: [] }).items;
+    for (const task of longTasks.slice(0, 8)) {
+      rows.push(["  long task", `${Math.round(task.duration)} ms`,
+        `at ${Math.round(task.startTime)} ms, ${path.basename(String(task.url)) || "(no script)"}`]);
+    }
     const width = Math.max(...rows.map((r) => r[0].length));
     const second = Math.max(...rows.map((r) => r[1].length));
     for (const [name, value, note] of rows) console.log(`${name.padEnd(width)}  ${value.padEnd(second)}  ${note}`);

@@ -11,29 +11,10 @@ std::function<void(bool)> hiddenHandler;
 // JavaScript inside: clang-format would break it.
 // clang-format off
 EM_JS(void, installPageListeners, (), {
-    var context = function () { return Module["SDL2"] && Module["SDL2"].audioContext; };
     var hidden = false;
-    var heldRunning = false;  // the sound was playing when the page was hidden
-
-    // Inside the gesture's own handler: a later promise would no longer count as it.
-    var unlock = function () {
-        var audio = context();
-        if (!hidden && audio && audio.state === "suspended") audio.resume();
-    };
-    ["touchend", "click", "keydown"].forEach(function (type) {
-        window.addEventListener(type, unlock, { capture: true, passive: true });
-    });
-
     var tell = function (nowHidden) {
         if (nowHidden === hidden) return;
         hidden = nowHidden;
-        var audio = context();
-        if (hidden) {
-            heldRunning = !!audio && audio.state === "running";
-            if (heldRunning) audio.suspend();
-        } else if (heldRunning && audio) {
-            audio.resume();
-        }
         Module._quarvo_page_hidden(hidden ? 1 : 0);
     };
     document.addEventListener("visibilitychange", function () { tell(document.visibilityState === "hidden"); });

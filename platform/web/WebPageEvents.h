@@ -1,11 +1,9 @@
 // WebPageEvents: what the page tells the game beyond SDL's own events.
 //
-// - Hidden means paused: `visibilitychange` and `pagehide`/`pageshow` call `onHidden`
-//   at once (a hidden page runs no animation frames, so this cannot wait for the next
-//   pass); the sound's audio context is suspended while hidden and resumed when shown.
-// - Sound that starts on a phone: the first `touchend`, `click` or `keydown` (the
-//   gestures every browser counts as the player's, unlike `touchstart` on some phones)
-//   resumes the audio context, from inside that gesture's own handler.
+// Hidden means paused: `visibilitychange` and `pagehide`/`pageshow` call `onHidden` at
+// once (a hidden page runs no animation frames, so this cannot wait for the next pass).
+// The loop then holds the game's clock and its sound (WebAudio suspends the page's
+// audio context, and lets it go on when shown).
 #pragma once
 
 #include <functional>

@@ -9,7 +9,7 @@ const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const {
   startServer, launchBrowser, phone, desktop, dump, waitForDump, findNode, tapNode, clickNode,
-  pictureVariety, typeOnGameKeyboard,
+  pictureVariety, typeOnGameKeyboard, soundState, waitForSoundState,
 } = require("./support");
 
 const screenshotDir = process.env.QUARVO_WEB_SHOTS || "";
@@ -78,14 +78,14 @@ describe("a phone player on the game's page", () => {
       return { css: c.getBoundingClientRect().width, pixels: c.width, ratio: window.devicePixelRatio };
     });
     assert.equal(canvas.pixels, Math.floor(canvas.css * canvas.ratio), JSON.stringify(canvas));
-    // Headless Chromium may allow sound without a gesture; a phone's browser does not, and
-    // there the first tap is what lets the music out.
-    const sound = () => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
-    assert.ok(["suspended", "running"].includes(await sound()), "the music is set up before the first tap");
+    // A phone's browser lets sound out only from a gesture: the music is asked for at
+    // start-up, and the first tap lets it out.
+    assert.ok(title.audio.some((call) => call.op === "playMusic"), JSON.stringify(title.audio));
+    assert.equal(await soundState(page), "none", "no sound before the first tap");
 
     await tapNode(page, "stageButton[1]", title);
     await waitForDump(page, gameIdle);
-    assert.equal(await sound(), "running");
+    await waitForSoundState(page, "running");
   });
 
   it("plays moves until blocks merge, and on to game over with the best score saved", async () => {

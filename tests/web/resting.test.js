@@ -13,6 +13,7 @@ const os = require("node:os");
 const path = require("node:path");
 const {
   startServer, launchBrowser, phone, desktop, dump, waitForDump, findNode, tapNode, typeOnGameKeyboard,
+  soundState, waitForSoundState,
 } = require("./support");
 
 const headlessGame = process.env.QUARVO_GAME || path.join(__dirname, "..", "..", "build", "quarvo");
@@ -28,8 +29,6 @@ function countAnimationFrames() {
     callback(now);
   });
 }
-
-const audioState = (page) => page.evaluate(() => Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state);
 
 // What the page and the game have done so far: frames asked for, steps, pictures, time.
 const progress = (page) => page.evaluate(() => {
@@ -120,7 +119,7 @@ describe("a page that rests while nothing moves", () => {
       const { context, page, title } = await openTitle();
       await tapNode(page, "stageButton[1]", title);
       let state = await waitForDump(page, gameIdle);
-      assert.equal(await audioState(page), "running", "the tap on Play let the music out");
+      await waitForSoundState(page, "running");  // the tap on Play let the music out
 
       // A block falls when the page goes away.
       const turns = state.layer.historyCount;
@@ -136,12 +135,12 @@ describe("a page that rests while nothing moves", () => {
       assert.equal(away.drawn, held.drawn, "nothing drawn while hidden");
       assert.ok(away.animationFrames - held.animationFrames <= 1, JSON.stringify({ held, away }));
       assert.deepEqual((await dump(page)).layer.blockPosition, heldBoard, "the falling block waits where it was");
-      await page.waitForFunction(() => Module.SDL2.audioContext.state === "suspended");
+      await waitForSoundState(page, "suspended");
 
       await page.evaluate(hiding.set, false);
       state = await waitForDump(page, `(d) => (${gameIdle})(d) && d.layer.historyCount !== ${turns}`);
       assert.ok(state.frame.elapsed > held.elapsed, "the clock goes on");
-      await page.waitForFunction(() => Module.SDL2.audioContext.state === "running");
+      await waitForSoundState(page, "running");
       const lines = state.log.map((line) => line.text);
       assert.ok(lines.includes("window in the background: the game waits"), JSON.stringify(lines));
       assert.ok(lines.includes("window in the foreground: the game goes on"));
@@ -152,10 +151,10 @@ describe("a page that rests while nothing moves", () => {
   for (const gesture of gestures) {
     it(`lets the sound out on the first gesture: ${gesture.name}`, async () => {
       const { context, page } = await openTitle({ ...phone, hasTouch: true });
-      const before = await audioState(page);
+      const before = await soundState(page);
       await gesture.make(page);
-      await page.waitForFunction(() => Module.SDL2.audioContext.state === "running", null, { timeout: 5000 });
-      assert.ok(["suspended", "running"].includes(before), before);
+      await waitForSoundState(page, "running");
+      assert.equal(before, "none", "no sound before the gesture");
       await context.close();
     });
   }

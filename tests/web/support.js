@@ -91,6 +91,18 @@ const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isM
 // A landscape desktop window with a mouse.
 const desktop = { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 };
 
+// The state of the page's audio context: "none" before the player's first gesture, then
+// "running" while something sounds and "suspended" while nothing does or the page is hidden.
+function soundState(page) {
+  return page.evaluate(() => (window.Module && Module.quarvoSound ? Module.quarvoSound.state() : "none"));
+}
+
+// Waits until the page's audio context is in `state`.
+async function waitForSoundState(page, state, timeout = 10000) {
+  await page.waitForFunction((wanted) => window.Module && Module.quarvoSound && Module.quarvoSound.state() === wanted,
+    state, { timeout, polling: 50 });
+}
+
 async function dump(page) {
   const text = await page.evaluate(() => window.quarvoDump());
   return text ? JSON.parse(text) : null;
@@ -202,5 +214,5 @@ async function typeOnGameKeyboard(page, text, state) {
 module.exports = {
   typeOnGameKeyboard,
   startServer, launchBrowser, phone, desktop, dump, waitForDump, findNode, nodeCentre, tapNode,
-  clickNode, pictureVariety, siteDir,
+  clickNode, pictureVariety, siteDir, soundState, waitForSoundState,
 };
