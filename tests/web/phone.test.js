@@ -5,10 +5,10 @@
 // desktop with a mouse, and in a browser that gives the page no storage.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const {
-  startServer, launchBrowser, phone, desktop, dump, waitForDump, findNode, tapNode, clickNode,
+  useServerAndBrowser, phone, desktop, dump, waitForDump, findNode, tapNode, clickNode,
   pictureVariety, typeOnGameKeyboard, soundState, waitForSoundState,
 } = require("./support");
 
@@ -43,16 +43,13 @@ async function shot(page, name) {
 }
 
 describe("a phone player on the game's page", () => {
-  let server;
-  let browser;
+  const suite = useServerAndBrowser();
   let context;
   let page;
   const pageErrors = [];
 
   before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-    context = await browser.newContext(phone);
+    context = await suite.browser.newContext(phone);
     // The page's advertisement hook, as a host page would define it.
     await context.addInitScript(() => {
       window.interstitials = 0;
@@ -62,13 +59,8 @@ describe("a phone player on the game's page", () => {
     page.on("pageerror", (error) => pageErrors.push(error.message));
   });
 
-  after(async () => {
-    if (browser) await browser.close();
-    if (server) await server.stop();
-  });
-
   it("shows the title on the first load, and the first tap starts the music", async () => {
-    await page.goto(`${server.url}/?seed=7`);
+    await page.goto(`${suite.server.url}/?seed=7`);
     const title = await waitForDump(page, (d) => d.scene.name === "title");
     assert.equal(findNode(title, "bestScoreLabel").text, "0");
     assert.deepEqual(title.prefs, {}, "a first visit has nothing saved");
@@ -175,24 +167,13 @@ describe("a phone player on the game's page", () => {
 });
 
 describe("the page on a landscape desktop, without storage, and on a flaky network", () => {
-  let server;
-  let browser;
-
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    if (browser) await browser.close();
-    if (server) await server.stop();
-  });
+  const suite = useServerAndBrowser();
 
   it("letterboxes the canvas sharply, opens More games in a tab, plays with the mouse, and Escape goes back and ends", async () => {
-    const context = await browser.newContext(desktop);
-    await context.addInitScript((url) => { window.quarvoMoreGamesUrl = url; }, `${server.url}/more-games.html`);
+    const context = await suite.browser.newContext(desktop);
+    await context.addInitScript((url) => { window.quarvoMoreGamesUrl = url; }, `${suite.server.url}/more-games.html`);
     const page = await context.newPage();
-    await page.goto(`${server.url}/?seed=3`);
+    await page.goto(`${suite.server.url}/?seed=3`);
     let state = await waitForDump(page, (d) => d.scene.name === "title");
     const canvas = await page.evaluate(() => {
       const c = document.getElementById("canvas");
@@ -215,7 +196,7 @@ describe("the page on a landscape desktop, without storage, and on a flaky netwo
     await clickNode(page, "stageButton[3]", state);
     const tab = await newTab;
     await tab.waitForLoadState("domcontentloaded").catch(() => null);
-    assert.equal(tab.url(), `${server.url}/more-games.html`);
+    assert.equal(tab.url(), `${suite.server.url}/more-games.html`);
     await tab.close();
 
     await clickNode(page, "stageButton[1]", state);
@@ -239,12 +220,12 @@ describe("the page on a landscape desktop, without storage, and on a flaky netwo
   });
 
   it("goes on with one log line when the browser gives the page no storage", async () => {
-    const context = await browser.newContext(phone);
+    const context = await suite.browser.newContext(phone);
     await context.addInitScript(() => {
       Object.defineProperty(window, "indexedDB", { value: undefined, configurable: true });
     });
     const page = await context.newPage();
-    await page.goto(`${server.url}/?seed=5`);
+    await page.goto(`${suite.server.url}/?seed=5`);
     let state = await waitForDump(page, (d) => d.scene.name === "title");
     await tapNode(page, "soundButton", state);
     state = await waitForDump(page, (d) => d.prefs.Sound !== undefined);
@@ -254,19 +235,19 @@ describe("the page on a landscape desktop, without storage, and on a flaky netwo
   });
 
   it("reports a refused or failed ranking request as a failure with a readable text, and drops a reply to a left screen", async () => {
-    const context = await browser.newContext(phone);
+    const context = await suite.browser.newContext(phone);
     const page = await context.newPage();
     const boxes = [];
     page.on("dialog", (dialog) => {
       boxes.push(dialog.message());
       dialog.dismiss();
     });
-    const host = `127.0.0.1:${server.port}`;
+    const host = `127.0.0.1:${suite.server.port}`;
     const cases = [
       { answer: (route) => route.fulfill({ status: 501, body: "no" }), error: `HTTP 501 Not Implemented from ${host}`, code: 501 },
       { answer: (route) => route.abort("connectionrefused"), error: `could not reach ${host}`, code: 0 },
     ];
-    await page.goto(`${server.url}/?seed=9`);
+    await page.goto(`${suite.server.url}/?seed=9`);
     let state = await waitForDump(page, (d) => d.scene.name === "title");
     await tapNode(page, "stageButton[2]", state);
     state = await waitForDump(page, (d) => d.scene.name === "ranking" && !d.scene.transitioning);

@@ -5,14 +5,14 @@
 // for the same screen; the dump shows the sounds and the message boxes.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const {
-  startServer, launchBrowser, phone, desktop, dump, waitForDump, findNode, tapNode, typeOnGameKeyboard,
+  useServerAndBrowser, phone, desktop, dump, waitForDump, findNode, tapNode, typeOnGameKeyboard,
   soundState, waitForSoundState,
 } = require("./support");
 
@@ -76,24 +76,13 @@ const gestures = [
 ];
 
 describe("a page that rests while nothing moves", () => {
-  let server;
-  let browser;
-
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    if (browser) await browser.close();
-    if (server) await server.stop();
-  });
+  const suite = useServerAndBrowser();
 
   async function openTitle(options = phone, seed = 7) {
-    const context = await browser.newContext(options);
+    const context = await suite.browser.newContext(options);
     await context.addInitScript(countAnimationFrames);
     const page = await context.newPage();
-    await page.goto(`${server.url}/?seed=${seed}`);
+    await page.goto(`${suite.server.url}/?seed=${seed}`);
     // At rest: drawn, and the launch's own requests (the game tickets) answered.
     const title = await waitForDump(page, (d) => d.scene.name === "title" && d.frame.drawn > 0 && d.frame.httpPending === 0);
     return { context, page, title };

@@ -5,13 +5,13 @@
 // gives the page no service worker.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const {
-  startServer, launchBrowser, phone, waitForDump, tapNode, typeOnGameKeyboard, siteDir,
+  startServer, useServerAndBrowser, phone, waitForDump, tapNode, typeOnGameKeyboard, siteDir,
 } = require("./support");
 
 const onTitle = (d) => d.scene.name === "title" && !d.scene.transitioning;
@@ -38,23 +38,12 @@ async function musicArrived(page) {
 }
 
 describe("the page around the game", () => {
-  let server;
-  let browser;
-
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    if (browser) await browser.close();
-    if (server) await server.stop();
-  });
+  const suite = useServerAndBrowser();
 
   it("shows How to play once on the first visit, and again from the ? button", async () => {
-    const context = await browser.newContext({ ...phone, howToPlay: true });
+    const context = await suite.browser.newContext({ ...phone, howToPlay: true });
     const page = await context.newPage();
-    await page.goto(`${server.url}/?seed=7`);
+    await page.goto(`${suite.server.url}/?seed=7`);
     await waitForDump(page, onTitle);
     assert.equal(await page.title(), "Quarvo", "the tab keeps the page's title");
     const panel = page.locator("#howto");
@@ -75,11 +64,11 @@ describe("the page around the game", () => {
   });
 
   it("names the app, its colours and its icons in the manifest", async () => {
-    const context = await browser.newContext(phone);
+    const context = await suite.browser.newContext(phone);
     const page = await context.newPage();
-    await page.goto(`${server.url}/`);
+    await page.goto(`${suite.server.url}/`);
     const href = await page.getAttribute("link[rel=manifest]", "href");
-    const manifest = await (await page.request.get(new URL(href, server.url + "/").href)).json();
+    const manifest = await (await page.request.get(new URL(href, suite.server.url + "/").href)).json();
     assert.equal(manifest.name, "Quarvo");
     assert.equal(manifest.display, "standalone");
     assert.equal(manifest.orientation, "portrait");
@@ -87,7 +76,7 @@ describe("the page around the game", () => {
     const icons = manifest.icons.map((icon) => `${icon.sizes} ${icon.purpose}`);
     assert.deepEqual(icons.sort(), ["192x192 any", "512x512 any", "512x512 maskable"]);
     for (const icon of manifest.icons) {
-      const reply = await page.request.get(new URL(icon.src, server.url + "/").href);
+      const reply = await page.request.get(new URL(icon.src, suite.server.url + "/").href);
       assert.equal(reply.headers()["content-type"], "image/png", icon.src);
       const png = await reply.body();
       const side = Number(icon.sizes.split("x")[0]);
@@ -95,7 +84,7 @@ describe("the page around the game", () => {
       assert.equal(png.readUInt32BE(20), side, `${icon.src} height`);
     }
     const favicon = await page.getAttribute("link[rel=icon]", "href");
-    assert.equal((await page.request.get(new URL(favicon, server.url + "/").href)).status(), 200);
+    assert.equal((await page.request.get(new URL(favicon, suite.server.url + "/").href)).status(), 200);
     await context.close();
   });
 
@@ -112,7 +101,7 @@ describe("the page around the game", () => {
   ];
   for (const broken of brokenDownloads) {
     it(`offers Retry after ${broken.name}, and Retry starts the game`, async () => {
-      const context = await browser.newContext(phone);
+      const context = await suite.browser.newContext(phone);
       await context.addInitScript(() => { window.quarvoStallSeconds = 1; });
       const page = await context.newPage();
       let failures = 0;
@@ -120,7 +109,7 @@ describe("the page around the game", () => {
         if (failures++ === 0) return broken.fail(route);
         return route.continue();
       });
-      await page.goto(`${server.url}/?seed=3`);
+      await page.goto(`${suite.server.url}/?seed=3`);
       const retry = page.locator("#loading-retry");
       await retry.waitFor({ state: "visible", timeout: 30000 });
       assert.match(await page.locator("#loading-text").textContent(), broken.sentence);
@@ -133,7 +122,7 @@ describe("the page around the game", () => {
   }
 
   it("fills one progress bar over all files, and brings the music after the first picture", async () => {
-    const context = await browser.newContext(phone);
+    const context = await suite.browser.newContext(phone);
     const page = await context.newPage();
     const widths = [];
     await page.exposeFunction("noteProgress", (width) => widths.push(width));
@@ -141,7 +130,7 @@ describe("the page around the game", () => {
       new MutationObserver(() => window.noteProgress(document.getElementById("loading-done").style.width))
         .observe(document, { subtree: true, attributes: true, attributeFilter: ["style"] });
     });
-    await page.goto(`${server.url}/?seed=3`);
+    await page.goto(`${suite.server.url}/?seed=3`);
     const state = await waitForDump(page, onTitle);
     await musicArrived(page);
     const fractions = widths.map((w) => parseFloat(w)).filter((w) => !Number.isNaN(w));
@@ -152,14 +141,14 @@ describe("the page around the game", () => {
   });
 
   it("starts and plays offline after one visit, with the ranking's usual network error", async () => {
-    const context = await browser.newContext(phone);
+    const context = await suite.browser.newContext(phone);
     const page = await context.newPage();
     const boxes = [];
     page.on("dialog", (dialog) => {
       boxes.push(dialog.message());
       dialog.dismiss();
     });
-    await page.goto(`${server.url}/?seed=4`);
+    await page.goto(`${suite.server.url}/?seed=4`);
     await waitForDump(page, onTitle);
     await musicArrived(page);
     await serviceWorkerReady(page);
@@ -205,7 +194,7 @@ describe("the page around the game", () => {
     const root = fs.mkdtempSync(path.join(os.tmpdir(), "quarvo-site-"));
     fs.cpSync(siteDir, root, { recursive: true });
     const own = await startServer([], root);
-    const context = await browser.newContext(phone);
+    const context = await suite.browser.newContext(phone);
     try {
       const page = await context.newPage();
       await page.goto(`${own.url}/?seed=2`);
@@ -238,11 +227,11 @@ describe("the page around the game", () => {
   });
 
   it("works without a service worker when the browser allows none", async () => {
-    const context = await browser.newContext({ ...phone, serviceWorkers: "block" });
+    const context = await suite.browser.newContext({ ...phone, serviceWorkers: "block" });
     const page = await context.newPage();
     const errors = [];
     page.on("pageerror", (error) => errors.push(error.message));
-    await page.goto(`${server.url}/?seed=6`);
+    await page.goto(`${suite.server.url}/?seed=6`);
     const state = await waitForDump(page, onTitle);
     await musicArrived(page);
     await tapNode(page, "stageButton[1]", state);

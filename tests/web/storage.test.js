@@ -3,9 +3,9 @@
 // be lowered or lost without the player being told.
 "use strict";
 
-const { describe, it, before, after } = require("node:test");
+const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
-const { startServer, launchBrowser, phone, dump, waitForDump, tapNode } = require("./support");
+const { useServerAndBrowser, phone, dump, waitForDump, tapNode } = require("./support");
 
 const gameIdle = (d) => d.scene.name === "game" && !d.scene.transitioning && !d.layer.boardBusy;
 
@@ -47,23 +47,12 @@ async function toggleSound(page) {
 }
 
 describe("the settings in the browser's storage", () => {
-  let server;
-  let browser;
-
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    if (browser) await browser.close();
-    if (server) await server.stop();
-  });
+  const suite = useServerAndBrowser();
 
   it("keep the best of one tab when another tab saves after it", { timeout: 120000 }, async () => {
-    const context = await browser.newContext(phone);
-    const first = await openTitle(context, `${server.url}/?seed=11`);
-    const second = await openTitle(context, `${server.url}/?seed=12`);
+    const context = await suite.browser.newContext(phone);
+    const first = await openTitle(context, `${suite.server.url}/?seed=11`);
+    const second = await openTitle(context, `${suite.server.url}/?seed=12`);
     assert.equal(second.state.shared.bestScore, 0);
 
     const over = await playToGameOver(first.page, first.state);
@@ -75,7 +64,7 @@ describe("the settings in the browser's storage", () => {
     await toggleSound(second.page);
     await settled(second.page);
 
-    const third = await openTitle(context, `${server.url}/?seed=13`);
+    const third = await openTitle(context, `${suite.server.url}/?seed=13`);
     assert.equal(third.state.prefs.Data01, best, "the first tab's best stays");
     assert.equal(third.state.shared.bestScore, best);
     assert.equal(third.state.prefs.Sound, true, "the second tab's switch is kept too");
@@ -84,16 +73,16 @@ describe("the settings in the browser's storage", () => {
   });
 
   it("tell the player once when the site's storage is full, and the game goes on", { timeout: 60000 }, async () => {
-    const context = await browser.newContext(phone);
+    const context = await suite.browser.newContext(phone);
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
-    await cdp.send("Storage.overrideQuotaForOrigin", { origin: server.url, quotaSize: 1000 });  // already over it
+    await cdp.send("Storage.overrideQuotaForOrigin", { origin: suite.server.url, quotaSize: 1000 });  // already over it
     const boxes = [];
     page.on("dialog", (dialog) => {
       boxes.push(dialog.message());
       dialog.dismiss().catch(() => {});
     });
-    await page.goto(`${server.url}/?seed=14`);
+    await page.goto(`${suite.server.url}/?seed=14`);
     await waitForDump(page, (d) => d.scene.name === "title" && !d.scene.transitioning);
 
     await toggleSound(page);
@@ -109,13 +98,13 @@ describe("the settings in the browser's storage", () => {
   });
 
   it("write everything again when the site's data is cleared while the game runs", { timeout: 60000 }, async () => {
-    const context = await browser.newContext(phone);
-    const tab = await openTitle(context, `${server.url}/?seed=15`);
+    const context = await suite.browser.newContext(phone);
+    const tab = await openTitle(context, `${suite.server.url}/?seed=15`);
     await toggleSound(tab.page);
     await settled(tab.page);
 
     const cdp = await context.newCDPSession(tab.page);
-    await cdp.send("Storage.clearDataForOrigin", { origin: server.url, storageTypes: "all" });
+    await cdp.send("Storage.clearDataForOrigin", { origin: suite.server.url, storageTypes: "all" });
     const state = await dump(tab.page);
     await tapNode(tab.page, "bgmButton2", state);
     await waitForDump(tab.page, (d) => d.prefs.BGMNumData2 === 2);

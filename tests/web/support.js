@@ -4,6 +4,7 @@
 "use strict";
 
 const { spawn } = require("node:child_process");
+const { before, after } = require("node:test");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
@@ -84,6 +85,23 @@ async function launchBrowser(extraArgs = []) {
     return context;
   };
   return browser;
+}
+
+// The set-up a suite of browser tests shares, called inside its describe(): one ranking
+// server and one browser for all of its tests, both stopped after the last test even
+// when one failed. Their handles are the returned object's `server` and `browser`, set
+// once the suite starts (hooks the suite adds after this call run after it).
+function useServerAndBrowser() {
+  const suite = { server: null, browser: null };
+  before(async () => {
+    suite.server = await startServer();
+    suite.browser = await launchBrowser();
+  });
+  after(async () => {
+    if (suite.browser) await suite.browser.close();
+    if (suite.server) await suite.server.stop();
+  });
+  return suite;
 }
 
 // A portrait phone: small viewport, three device pixels per CSS pixel, touch.
@@ -213,6 +231,6 @@ async function typeOnGameKeyboard(page, text, state) {
 
 module.exports = {
   typeOnGameKeyboard,
-  startServer, launchBrowser, phone, desktop, dump, waitForDump, findNode, nodeCentre, tapNode,
+  startServer, launchBrowser, useServerAndBrowser, phone, desktop, dump, waitForDump, findNode, nodeCentre, tapNode,
   clickNode, pictureVariety, siteDir, soundState, waitForSoundState,
 };
