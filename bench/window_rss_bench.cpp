@@ -3,7 +3,8 @@
 // for Play, a few drops with Space), beside a bare SDL window of the same size made by
 // this program with the same SDL, its renderer made the same way, drawing an empty frame
 // sixty times a second for the same time. Both run in the same round on the same
-// display; the counters give both peaks and their ratio (medians over the rounds).
+// display; the counters give both peaks and their ratio (medians over the rounds), with
+// the renderer SDL picks and again with SDL's software renderer for both.
 // Sound goes to SDL's dummy driver in both (the game still decodes its music).
 //
 // Needs Xvfb and xdotool (scripts/bench.sh installs them). The quarvo program is looked
@@ -181,8 +182,14 @@ struct Round {
 
 class RoundRunner {
 public:
-    RoundRunner(const std::string& display, std::filesystem::path scratch)
-        : env_{"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, scratch_(std::move(scratch)) {}
+    RoundRunner(const std::string& display, const std::string& renderDriver, std::filesystem::path scratch)
+        : env_{"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, scratch_(std::move(scratch)) {
+        // The window surface too: SDL would otherwise show a software frame through OpenGL.
+        if (!renderDriver.empty()) {
+            env_.push_back("SDL_RENDER_DRIVER=" + renderDriver);
+            env_.push_back("SDL_FRAMEBUFFER_ACCELERATION=0");
+        }
+    }
 
     Round run() {
         Round round;
@@ -261,7 +268,10 @@ double median(std::vector<double> values) {
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-void BM_WindowPeakRss(benchmark::State& state) {
+// `renderDriver` empty: the renderer SDL picks (on Xvfb, OpenGL drawn by the CPU, whose
+// shader compiler is a good part of both peaks); "software": SDL's own software
+// renderer for both, which leaves the game's own memory.
+void windowPeakRss(benchmark::State& state, const std::string& renderDriver) {
     for (const char* tool : {"Xvfb", "xdotool"})
         if (!onPath(tool)) {
             state.SkipWithError((std::string(tool) + " is not installed (scripts/bench.sh installs it)").c_str());
@@ -276,7 +286,7 @@ void BM_WindowPeakRss(benchmark::State& state) {
         if (display.name().empty()) {
             state.SkipWithError("Xvfb did not start");
         } else {
-            RoundRunner rounds(display.name(), scratch);
+            RoundRunner rounds(display.name(), renderDriver, scratch);
             for (auto _ : state) {
                 const Round round = rounds.run();
                 if (!round.error.empty()) {
@@ -297,8 +307,12 @@ void BM_WindowPeakRss(benchmark::State& state) {
     state.counters["bare_rss_MB"] = median(bare);
     state.counters["rss_ratio"] = median(ratio);
     state.SetLabel("window " + std::to_string(window.width) + "x" + std::to_string(window.height) +
-                   " under Xvfb; game: title, Play, " + std::to_string(kDrops) + " drops; bare: SDL window + renderer");
+                   " under Xvfb, renderer " + (renderDriver.empty() ? "SDL's choice" : renderDriver) +
+                   "; game: title, Play, " + std::to_string(kDrops) + " drops; bare: SDL window + renderer");
 }
+
+void BM_WindowPeakRss(benchmark::State& state) { windowPeakRss(state, ""); }
+void BM_WindowPeakRss_SoftwareRenderer(benchmark::State& state) { windowPeakRss(state, "software"); }
 
 // --- the bare window ------------------------------------------------------------------
 
@@ -335,6 +349,7 @@ int runBareWindow(int width, int height) {
 }  // namespace
 
 BENCHMARK(BM_WindowPeakRss)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_WindowPeakRss_SoftwareRenderer)->Iterations(3)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], kBareFlag) == 0) return runBareWindow(std::atoi(argv[2]), std::atoi(argv[3]));
