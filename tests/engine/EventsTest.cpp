@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "support/TestNames.h"
 
 namespace enginetest {
 namespace {
@@ -218,6 +219,43 @@ TEST_F(Events, TextListenersOfTheRunningSceneHearWhatWasTyped) {
     events().keyReleased(engine::KeyCode::Digit1);
     EXPECT_EQ(heard, (std::vector<std::string>{"layer Kim#1", "fixed Kim#1", "key 1"}));
 }
+
+// A scene-graph listener alone in the dispatcher (a game scene's one layer) hears keys
+// and touches exactly while the running scene draws its node.
+struct LoneListenerCase {
+    std::string name;
+    bool ownerHidden;
+    bool parentHidden;
+    bool inRunningScene;
+    bool heard;
+};
+
+class LoneSceneListener : public Events, public ::testing::WithParamInterface<LoneListenerCase> {};
+
+TEST_P(LoneSceneListener, HearsOnlyWhileItsNodeIsDrawn) {
+    const LoneListenerCase& c = GetParam();
+    auto offstage = Node::make();
+    Node* parent = c.inRunningScene ? scene_->add(Node::make()) : offstage.get();
+    Node* owner = parent->add(Node::make(), 3);
+    parent->setVisible(!c.parentHidden);
+    owner->setVisible(!c.ownerHidden);
+    int keys = 0;
+    events().addKeyListener({[&](engine::KeyCode) { ++keys; }}, owner);
+    events().addTouchListener(recorder("lone", true), owner);
+    events().keyReleased(engine::KeyCode::Space);
+    events().touchBegan(0, {1, 1});
+    events().touchEnded(0, {1, 1});
+    EXPECT_EQ(keys, c.heard ? 1 : 0);
+    EXPECT_EQ(log_, c.heard ? (std::vector<std::string>{"lone:b0", "lone:e0"}) : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, LoneSceneListener,
+    ::testing::Values(LoneListenerCase{"drawn in the running scene", false, false, true, true},
+                      LoneListenerCase{"hidden itself", true, false, true, false},
+                      LoneListenerCase{"under a hidden parent", false, true, true, false},
+                      LoneListenerCase{"in no running scene", false, false, false, false}),
+    [](const auto& info) { return caseName(info.param.name); });
 
 TEST(KeyNames, EveryKeyHasOneNameThatLeadsBack) {
     const std::vector<std::pair<engine::KeyCode, const char*>> named = {
