@@ -293,7 +293,9 @@ void BM_RedisLoad(benchmark::State& state, const std::string& workload) {
     std::string error;
     BenchRedis* redis = sharedRedis(error);
     if (!redis) return state.SkipWithError(error.c_str());
-    ServerProcess server;
+    // QUARVO_BENCH_SERVER measures another build's server, as in the load bench.
+    const char* other = std::getenv("QUARVO_BENCH_SERVER");
+    ServerProcess server(other ? other : std::string(QUARVO_BINARY_DIR) + "/server/quarvo_server");
     if (!server.start({"--store", redis->url(), "--quiet"}, "")) return state.SkipWithError("the server did not start");
     static long long raise = 3'000'000;
     bench::LoadResult result;
