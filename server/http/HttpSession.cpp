@@ -146,7 +146,7 @@ void HttpSession<Stream>::start() {
             self->awaitRequest();
         });
     } else {
-        // Reads and writes are first tried at once; only what would wait goes to the event loop.
+        // Replies are first written at once; only what would wait goes to the event loop.
         socket().non_blocking(true, ignored);
         awaitRequest();
     }
@@ -187,23 +187,9 @@ void HttpSession<Stream>::waitForFirstByte() {
         socket().async_wait(asio::ip::tcp::socket::wait_read, [self = this->shared_from_this()](error_code error) {
             self->idle_ = false;
             if (error) return self->close();
-            self->readWaiting();
+            self->startRequest();
         });
     }
-}
-
-// What the kernel holds for a plain connection, read without waiting: most often the
-// whole request, which is then answered without another trip through the event loop.
-template <class Stream>
-void HttpSession<Stream>::readWaiting() {
-    std::size_t room = buffer_.max_size() - buffer_.size();
-    if (room > 0) {
-        error_code error;
-        std::size_t read = socket().read_some(buffer_.prepare(room), error);
-        if (error == asio::error::eof) return close();
-        if (!error) buffer_.commit(read);
-    }
-    startRequest();
 }
 
 template <class Stream>

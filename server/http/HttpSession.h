@@ -120,7 +120,6 @@ private:
     boost::asio::ip::tcp::socket& socket();
     void awaitRequest();
     void waitForFirstByte();
-    void readWaiting();
     void startRequest();
     bool takeWholeRequest();
     void readHeader();
