@@ -165,6 +165,7 @@ void HttpSession<Stream>::closeWhenIdle() {
 // whole-request deadline runs from then.
 template <class Stream>
 void HttpSession<Stream>::awaitRequest() {
+    if (sentAhead_) readSentAhead();
     if (buffer_.size() > 0) return startRequest();
     if (shared_.draining) return close();
     idle_ = true;
@@ -189,6 +190,20 @@ void HttpSession<Stream>::waitForFirstByte() {
             if (error) return self->close();
             self->startRequest();
         });
+    }
+}
+
+// A client that sends its requests ahead most likely has the next ones on their way: a
+// plain connection reads as many as the buffer can hold, without waiting, instead of
+// letting the buffer go and growing it again a few requests at a time.
+template <class Stream>
+void HttpSession<Stream>::readSentAhead() {
+    sentAhead_ = false;
+    if constexpr (!kTls) {
+        std::size_t room = buffer_.max_size() - buffer_.size();
+        error_code error;
+        std::size_t read = socket().read_some(buffer_.prepare(room), error);
+        if (!error) buffer_.commit(read);
     }
 }
 
@@ -380,6 +395,7 @@ void HttpSession<Stream>::respond(Reply reply, bool keepAlive, double millisecon
 // event loop, under the deadline for writing a reply.
 template <class Stream>
 void HttpSession<Stream>::sendReplies(bool closeAfter) {
+    sentAhead_ = batched_ > 1;
     batched_ = 0;
     std::size_t written = 0;
     if constexpr (!kTls) {

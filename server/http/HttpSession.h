@@ -120,6 +120,7 @@ private:
     boost::asio::ip::tcp::socket& socket();
     void awaitRequest();
     void waitForFirstByte();
+    void readSentAhead();
     void startRequest();
     bool takeWholeRequest();
     void readHeader();
@@ -168,6 +169,7 @@ private:
     Exchange exchange_;
     std::string replies_;  // written together: the replies to the requests answered so far
     int batched_ = 0;      // requests answered since the last write
+    bool sentAhead_ = false;  // the last write held more than one reply
     // A file of the site, sent from disk piece by piece after the replies before it.
     std::unique_ptr<FileResponse> fileResponse_;
     std::unique_ptr<FileSerializer> fileSerializer_;
