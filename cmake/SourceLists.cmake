@@ -2,12 +2,12 @@
 # builds: the desktop's (CMakeLists.txt) and the browser's (web/CMakeLists.txt, where
 # EMSCRIPTEN is set). Each function sets the named variable to a list of files.
 
-# The engine's core; the browser's fetch client takes the place of the libcurl one.
+# The engine's core; the browser's fetch transport takes the place of the libcurl one.
 function(quarvo_engine_sources out)
   set(root ${PROJECT_SOURCE_DIR}/engine/src)
   if(EMSCRIPTEN)
     file(GLOB sources CONFIGURE_DEPENDS ${root}/*.cpp ${root}/web/*.cpp)
-    list(FILTER sources EXCLUDE REGEX ".*/engine/src/http\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX ".*/engine/src/http_curl\\.cpp$")
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${root}/*.cpp)
   endif()

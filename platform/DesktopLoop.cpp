@@ -30,6 +30,8 @@ public:
         if (!running_ || engine::director().ended()) return false;
         pollEvents();
         if (!running_ || engine::director().ended()) return false;
+        // Transfers go on while the game is paused too; their replies wait for its steps.
+        engine::httpClient().moveTransfersOn();
         Uint64 now = SDL_GetPerformanceCounter();
         double elapsed = static_cast<double>(now - last_) / static_cast<double>(SDL_GetPerformanceFrequency());
         last_ = now;
@@ -153,12 +155,33 @@ private:
     // event that comes sooner ends the wait early; the next pass takes it.
     void waitForWork() {
         double seconds = hidden() ? -1.0 : pacer_.secondsToNextStep();
+        if (engine::httpClient().transferring()) {
+            waitBesideTransfers(seconds);
+            return;
+        }
         if (seconds < 0.0) {
             SDL_WaitEvent(nullptr);
             return;
         }
         int ms = static_cast<int>(std::floor(seconds * 1000.0));
         if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+    }
+
+    // The same wait while a request is out: the network wakes it too, so a reply comes
+    // in as it arrives rather than with the next input event. SDL cannot wait on curl's
+    // sockets, so the wait sits on the network in short slices and looks for input in
+    // between. A game that sleeps (or is paused) waits up to one frame interval, then the
+    // loop looks again.
+    void waitBesideTransfers(double seconds) {
+        constexpr Uint32 kInputSliceMs = 4;
+        const double limit = seconds < 0.0 ? engine::director().frameInterval() : seconds;
+        const Uint64 start = SDL_GetTicks64();
+        const Uint64 end = start + static_cast<Uint64>(std::floor(std::max(limit, 0.0) * 1000.0));
+        engine::HttpClient& http = engine::httpClient();
+        for (Uint64 now = start; now < end && http.transferring(); now = SDL_GetTicks64()) {
+            if (SDL_PollEvent(nullptr)) return;  // input or a window change: the next pass takes it
+            http.moveTransfersOn(static_cast<int>(std::min<Uint64>(kInputSliceMs, end - now)));
+        }
     }
 
     WindowGeometry geometry() const {

@@ -1,8 +1,9 @@
 // The desktop frame loop: input, the game's clock, a picture when it changed, then a
 // wait. The loop sleeps while the game shows the same picture and nothing runs in it
-// (engine/frame_pacer.h): it wakes for input, a window change, or the next step of a
-// running action, fade or awaited reply. It ends when the window is closed or the
-// director is told to end.
+// (engine/frame_pacer.h): it wakes for input, a window change, the next step of a
+// running action, fade or awaited reply, or the network bringing a reply in. Requests
+// move on in every pass, also while the game is paused; their replies reach the game
+// in its next step. It ends when the window is closed or the director is told to end.
 //
 // Hidden means paused: a minimised or hidden window (or page) stops the game's clock
 // and its sound, and both go on from where they were when it is shown again. A window

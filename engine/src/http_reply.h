@@ -1,4 +1,4 @@
-// What both HTTP clients (libcurl on the desktop, fetch in a browser) make of a reply:
+// What both HTTP transports (libcurl on the desktop, fetch in a browser) make of a reply:
 // the size cap, the error texts of a failed exchange and the history kept of them.
 #pragma once
 
@@ -16,6 +16,10 @@ constexpr std::uint64_t kMaxReplyBytes = 16u << 20;
 
 // The error text of a reply cut off at the cap.
 constexpr const char* kReplyTooLargeText = "the reply is too large";
+
+// The standard reason phrase of an HTTP status ("Not Found"), null for one without;
+// libcurl hands over only the number.
+const char* reasonPhrase(long status);
 
 // A reply outside 2xx is a service saying no (or another service on the port): e.g.
 // "HTTP 501 Not Implemented from 127.0.0.1:8088". The phrase is left out when null or empty.

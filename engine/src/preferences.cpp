@@ -296,9 +296,24 @@ bool Preferences::parse(const std::string& text, std::map<std::string, Value>& o
     return parseValues(text, out, nullptr);
 }
 
-std::set<std::string> Preferences::heldBack(const Json& onDisk, const ValueMap& mine) const {
+// The merge rules two games on one file follow; a friend of the store, so that its
+// header need not know the file format.
+struct detail::PreferenceMerge {
+    // `mine` over what the file (or a copy) holds now; the keys written go into `written`.
+    static bool into(Preferences& prefs, Json& onDisk, const std::string& diskText, bool keepCopy,
+                     const ValueMap& mine, std::set<std::string>& written, std::string& problem);
+    // The keys another game's flag holds back when this game saves `mine`.
+    static std::set<std::string> heldBack(const Preferences& prefs, const Json& onDisk, const ValueMap& mine);
+    // The companions of keepHighest() keys whose file value beats `mine`.
+    static std::set<std::string> outscoredCompanions(const Preferences& prefs, const Json& onDisk,
+                                                     const ValueMap& mine);
+};
+
+std::set<std::string> detail::PreferenceMerge::heldBack(const Preferences& prefs, const Json& onDisk,
+                                                       const ValueMap& mine) {
+    using Value = Preferences::Value;
     std::set<std::string> held;
-    for (const auto& guard : guards_) {
+    for (const auto& guard : prefs.guards_) {
         auto flag = onDisk.find(guard.flag);
         if (flag == onDisk.end() || !flag->is_boolean() || !flag->get<bool>()) continue;
         auto own = mine.find(guard.flag);
@@ -309,13 +324,14 @@ std::set<std::string> Preferences::heldBack(const Json& onDisk, const ValueMap& 
     return held;
 }
 
-std::set<std::string> Preferences::outscoredCompanions(const Json& onDisk, const ValueMap& mine) const {
+std::set<std::string> detail::PreferenceMerge::outscoredCompanions(const Preferences& prefs, const Json& onDisk,
+                                                                  const ValueMap& mine) {
     std::set<std::string> outscored;
-    for (const auto& [key, companions] : keepHighest_) {
+    for (const auto& [key, companions] : prefs.keepHighest_) {
         auto own = mine.find(key);
         auto disk = onDisk.find(key);
         if (own == mine.end() || disk == onDisk.end() || !std::holds_alternative<std::int64_t>(own->second)) continue;
-        Value stored;
+        Preferences::Value stored;
         int diskNumber = 0;
         if (toValue(*disk, stored) && exactInt(stored, diskNumber) && diskNumber > std::get<std::int64_t>(own->second))
             outscored.insert(companions.begin(), companions.end());
@@ -323,28 +339,28 @@ std::set<std::string> Preferences::outscoredCompanions(const Json& onDisk, const
     return outscored;
 }
 
-bool Preferences::mergeInto(Json& onDisk, const std::string& diskText, bool keepCopy, const ValueMap& mine,
-                            std::set<std::string>& written, std::string& problem) {
+bool detail::PreferenceMerge::into(Preferences& prefs, Json& onDisk, const std::string& diskText, bool keepCopy,
+                                   const ValueMap& mine, std::set<std::string>& written, std::string& problem) {
     bool keptAside = false;
     // A file that lost a value in the reading is kept whole before this save drops it.
     auto copyAside = [&](const char* why) {
         if (keptAside) return true;
         std::string kept;
         std::string copyProblem;
-        if (!preffile::keepCopy(path_, kUnreadableSuffix, diskText, kept, copyProblem)) {
-            log("engine", "preferences %s not saved: %s and the file could not be copied aside (%s)", file_.c_str(),
+        if (!preffile::keepCopy(prefs.path_, kUnreadableSuffix, diskText, kept, copyProblem)) {
+            log("engine", "preferences %s not saved: %s and the file could not be copied aside (%s)", prefs.file_.c_str(),
                 why, copyProblem.c_str());
             problem = "the file could not be copied aside (" + copyProblem + ")";
             return false;
         }
-        log("engine", "preferences %s: %s; the file as it was is kept as %s", file_.c_str(), why, kept.c_str());
+        log("engine", "preferences %s: %s; the file as it was is kept as %s", prefs.file_.c_str(), why, kept.c_str());
         keptAside = true;
         return true;
     };
     if (keepCopy && !copyAside("it held values that could not be read")) return false;
 
-    const std::set<std::string> held = heldBack(onDisk, mine);
-    const std::set<std::string> outscored = outscoredCompanions(onDisk, mine);
+    const std::set<std::string> held = heldBack(prefs, onDisk, mine);
+    const std::set<std::string> outscored = outscoredCompanions(prefs, onDisk, mine);
     for (const auto& [key, value] : mine) {
         if (held.count(key)) continue;  // saved later, with this game's own flag
         if (outscored.count(key)) {
@@ -353,16 +369,16 @@ bool Preferences::mergeInto(Json& onDisk, const std::string& diskText, bool keep
         }
         auto found = onDisk.find(key);
         if (found != onDisk.end()) {
-            Value disk;
+            Preferences::Value disk;
             const bool typed = toValue(*found, disk);
             int diskNumber = 0;
-            if (keepHighest_.count(key) && std::holds_alternative<std::int64_t>(value) && typed &&
+            if (prefs.keepHighest_.count(key) && std::holds_alternative<std::int64_t>(value) && typed &&
                 exactInt(disk, diskNumber) && diskNumber > std::get<std::int64_t>(value)) {
                 written.insert(key);
                 continue;  // another game got further; its value stays
             }
-            auto before = written_.find(key);
-            const bool ours = typed && before != written_.end() && before->second == disk;
+            auto before = prefs.written_.find(key);
+            const bool ours = typed && before != prefs.written_.end() && before->second == disk;
             if (!ours && !readableAs(*found, value)) {
                 const std::string why = "\"" + key + "\" held a value that is not a " + kindName(value);
                 if (!copyAside(why.c_str())) return false;
@@ -417,7 +433,7 @@ std::string Preferences::trySave() {
     std::set<std::string> written;
     if (state == FileState::Good) {
         onDisk = std::move(store.object);
-        if (!mergeInto(onDisk, text, store.lostSomething(), unsaved_, written, problem)) return problem;
+        if (!detail::PreferenceMerge::into(*this, onDisk, text, store.lostSomething(), unsaved_, written, problem)) return problem;
     } else {
         // No file to start from: everything this game knows.
         onDisk = toJson(values_);
@@ -445,7 +461,7 @@ std::string Preferences::mergeIntoCopy(const std::string* copyText) {
     prefread::StoreText copy;
     if (copyText) copy = parseStore(*copyText);
     std::string problem;
-    if (copy.readable && mergeInto(copy.object, *copyText, copy.lostSomething(), copyInFlight_, copyWritten_, problem)) {
+    if (copy.readable && detail::PreferenceMerge::into(*this, copy.object, *copyText, copy.lostSomething(), copyInFlight_, copyWritten_, problem)) {
         merged = std::move(copy.object);
     } else {
         // No copy yet (a first visit, or storage cleared since): all this game knows.

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,7 +25,9 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/runtime.h"
+#include "support/RawReplyServer.h"
 #include "support/TempFolder.h"
+#include "support/TestNames.h"
 
 namespace fs = std::filesystem;
 
@@ -61,6 +64,7 @@ struct Delivered {
     engine::HttpResponse response;
     bool onMainThread = false;
     bool fromTheRuntimeClient = false;
+    bool inFrameStep = false;
 };
 
 class HttpClientTest : public ::testing::Test {
@@ -133,6 +137,17 @@ protected:
             changed_.wait(lock, [this] { return released_; });
             res.set_content("finally", "text/plain");
         });
+        // Answers only once kGateRequests requests wait here together: requests that
+        // travelled one after the other would all hear "alone".
+        server_.Post("/gate", [this](const httplib::Request& req, httplib::Response& res) {
+            record(req);
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++atGate_;
+            changed_.notify_all();
+            const bool together =
+                changed_.wait_for(lock, std::chrono::seconds(20), [this] { return atGate_ >= kGateRequests; });
+            res.set_content((together ? "together:" : "alone:") + req.body, "text/plain");
+        });
         port_ = server_.bind_to_any_port("127.0.0.1");
         ASSERT_GT(port_, 0);
         serverThread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -148,9 +163,16 @@ protected:
         std::lock_guard<std::mutex> lock(mutex_);
         return received_;
     }
+    // Moves the transfers on without a frame step until the held request reached the server.
     bool waitForHeldRequest() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(20), [this] { return heldWaiting_ > 0; });
+        for (int i = 0; i < 20000; ++i) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (heldWaiting_ > 0) return true;
+            }
+            engine::httpClient().moveTransfersOn(1);
+        }
+        return false;
     }
     void releaseHeld() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -168,7 +190,7 @@ protected:
             target, body,
             [this, tag, mainThread](engine::HttpClient* client, engine::HttpResponse* response) {
                 delivered_.push_back({tag, *response, std::this_thread::get_id() == mainThread,
-                                      client == &engine::httpClient()});
+                                      client == &engine::httpClient(), engine::director().busy()});
             },
             sender);
     }
@@ -210,6 +232,8 @@ protected:
     std::vector<Received> received_;
     int heldWaiting_ = 0;
     bool released_ = false;
+    static constexpr int kGateRequests = 4;
+    int atGate_ = 0;
     std::vector<Delivered> delivered_;
 };
 
@@ -268,11 +292,15 @@ TEST_F(HttpClientTest, AnErrorNamesTheServerAsAddressed) {
 
 TEST_F(HttpClientTest, NoCallBackRunsOutsideAFrameStep) {
     post(url("/echo"), "a=1", "echo");
-    // Wait for the server to have answered without stepping a frame.
-    for (int i = 0; i < 5000 && received().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // Let the transfer run to its end without stepping a frame, as the window's loop
+    // does while the game is paused.
+    for (int i = 0; i < 5000 && engine::httpClient().transferring(); ++i) engine::httpClient().moveTransfersOn(1);
     ASSERT_EQ(received().size(), 1u);
+    EXPECT_FALSE(engine::httpClient().transferring());
     EXPECT_TRUE(delivered_.empty());
+    EXPECT_EQ(engine::httpClient().pending(), 1u);
     ASSERT_TRUE(stepUntilDelivered(1));
+    EXPECT_TRUE(delivered_.front().inFrameStep);
 }
 
 TEST_F(HttpClientTest, TheBodyArrivesByteForByteAsAForm) {
@@ -415,5 +443,74 @@ TEST_F(HttpClientTest, ShuttingDownDoesNotWaitForADeadServer) {
     engine::stopRuntime();  // would sit out the 60 s time-out if the transfer were not cut off
     EXPECT_TRUE(delivered_.empty());
 }
+
+TEST_F(HttpClientTest, SeveralRequestsTravelAtOnceWhileFramesStep) {
+    for (int i = 1; i <= kGateRequests; ++i) post(url("/gate"), "n=" + std::to_string(i), "gate " + std::to_string(i));
+    EXPECT_TRUE(engine::httpClient().transferring());
+    const unsigned long framesBefore = engine::director().frameCount();
+    ASSERT_TRUE(stepUntilDelivered(kGateRequests));
+    EXPECT_GT(engine::director().frameCount(), framesBefore) << "the game went on while they travelled";
+    for (const Delivered& d : delivered_) {
+        SCOPED_TRACE(d.tag);
+        EXPECT_TRUE(d.response.succeeded);
+        EXPECT_EQ(d.response.body.rfind("together:n=", 0), 0u) << d.response.body;
+        EXPECT_TRUE(d.inFrameStep);
+    }
+    EXPECT_EQ(engine::httpClient().pending(), 0u);
+    EXPECT_FALSE(engine::httpClient().transferring());
+}
+
+// A server that breaks the exchange: each case ends in a failed reply with a readable
+// text, in a frame step, and the client goes on to the next request.
+struct BrokenServerCase {
+    std::string name;
+    std::string reply;  // the raw bytes sent back
+    bool answers;       // false: the server reads the request and says nothing
+    long code;
+    std::string body;
+    std::string errorMentions;
+};
+
+void PrintTo(const BrokenServerCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenServerTest : public HttpClientTest, public ::testing::WithParamInterface<BrokenServerCase> {};
+
+TEST_P(BrokenServerTest, EndsInAFailedReplyDeliveredInAFrameStep) {
+    const BrokenServerCase& c = GetParam();
+    RawReplyServer broken(c.reply, c.answers);
+    ASSERT_GT(broken.port(), 0);
+    engine::httpClient().setTimeouts(1, 1);  // the silent server is given one second
+    post("http://127.0.0.1:" + std::to_string(broken.port()) + "/Ranking/Quarvo_loadRanking.php",
+         "UserName=kim1&UserScore=5", c.name);
+    ASSERT_TRUE(stepUntilDelivered(1));
+    const Delivered& d = delivered_.front();
+    EXPECT_FALSE(d.response.succeeded);
+    EXPECT_EQ(d.response.responseCode, c.code);
+    EXPECT_EQ(d.response.body, c.body);
+    EXPECT_FALSE(d.response.errorText.empty());
+    EXPECT_NE(d.response.errorText.find(c.errorMentions), std::string::npos) << d.response.errorText;
+    EXPECT_TRUE(d.inFrameStep);
+    EXPECT_EQ(broken.requests(), 1);
+    ASSERT_FALSE(engine::httpClient().history().empty());
+    EXPECT_FALSE(engine::httpClient().history().back().response.succeeded);
+
+    // The next request, to a sound server, goes through as usual.
+    post(url("/echo"), "next", "next");
+    ASSERT_TRUE(stepUntilDelivered(2));
+    EXPECT_EQ(delivered_.back().response.body, "got:next");
+}
+
+const BrokenServerCase kBrokenServers[] = {
+    {"closes without a reply", "", true, 0, "", "Empty reply"},
+    {"closes in the middle of the body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf", true, 200, "half",
+     "transfer closed"},
+    {"closes in the middle of the head", "HTTP/1.1 200 OK\r\nContent-Len", true, 200, "", "broke off in its head"},
+    {"a garbled head", "garbage\r\n\r\n", true, 0, "", ""},
+    {"a status that is no number", "HTTP/1.1 two hundred\r\n\r\n", true, 0, "", ""},
+    {"says nothing", "", false, 0, "", "timed out"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Servers, BrokenServerTest, ::testing::ValuesIn(kBrokenServers),
+                         [](const ::testing::TestParamInfo<BrokenServerCase>& info) { return caseName(info.param.name); });
 
 }  // namespace

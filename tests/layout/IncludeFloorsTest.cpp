@@ -1,6 +1,7 @@
 // The source folders stand on floors: a folder includes only itself and the floors below
 // it, so the game's pieces can be read, built and tested from the engine up without ever
 // needing a piece above. The table is the picture; a new folder with sources needs a row.
+// The engine's public headers also keep the libraries it uses inside to themselves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,5 +110,55 @@ TEST(IncludeFloorsTable, NamesEveryFolderWithSources) {
         }
     }
 }
+
+// The engine's public headers are its manual: what they include, every user of the
+// engine includes. Libraries the engine uses inside stay inside, and so do its locks and
+// threads (it has none in its public face).
+struct HiddenLibrary {
+    const char* name;
+    const char* pattern;  // matched against the text between the include's brackets or quotes
+};
+
+void PrintTo(const HiddenLibrary& library, std::ostream* os) { *os << library.name; }
+
+const HiddenLibrary kHiddenLibraries[] = {
+    {"threads", R"(^thread$)"},
+    {"mutexes", R"(^(mutex|shared_mutex|condition_variable)$)"},
+    {"JSON", R"(^nlohmann/)"},
+    {"SDL", R"(^SDL)"},
+    {"curl", R"(^curl/)"},
+};
+
+// Every included name of `file`, without its brackets or quotes.
+std::vector<std::string> includedNames(const fs::path& file) {
+    static const std::regex kInclude(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
+    std::vector<std::string> names;
+    std::ifstream in(file);
+    std::string line;
+    std::smatch match;
+    while (std::getline(in, line))
+        if (std::regex_search(line, match, kInclude)) names.push_back(match[1].str());
+    return names;
+}
+
+class EnginePublicHeaders : public testing::TestWithParam<HiddenLibrary> {};
+
+TEST_P(EnginePublicHeaders, DoNotShowWhatTheEngineUsesInside) {
+    const HiddenLibrary& library = GetParam();
+    const std::regex hidden(library.pattern);
+    const fs::path folder = kSourceRoot / "engine" / "include";
+    int scanned = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".h") continue;
+        ++scanned;
+        for (const std::string& name : includedNames(entry.path()))
+            EXPECT_FALSE(std::regex_search(name, hidden))
+                << fs::relative(entry.path(), kSourceRoot).string() << " includes " << name;
+    }
+    EXPECT_GT(scanned, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, EnginePublicHeaders, testing::ValuesIn(kHiddenLibraries),
+                         [](const testing::TestParamInfo<HiddenLibrary>& info) { return caseName(info.param.name); });
 
 }  // namespace

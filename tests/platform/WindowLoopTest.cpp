@@ -2,7 +2,8 @@
 // drivers: a screen that stays the same is drawn once; a finger on a button draws it
 // again; a minimised or hidden window (or a hidden page) holds the game's clock and its
 // sound, and both go on when it is shown; a window that only lost the focus holds the
-// game but keeps its sound.
+// game but keeps its sound. A request out wakes the resting loop with its reply, and
+// travels on while the window is away.
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "platform/DesktopLoop.h"
 #include "platform/DesktopWindow.h"
 #include "platform/MixerAudio.h"
+#include "support/RawReplyServer.h"
 #include "support/TestNames.h"
 
 namespace platformtest {
@@ -144,6 +146,63 @@ TEST_P(WindowLoopTest, AwayHoldsTheGameAndGoesOnWhenBack) {
     EXPECT_EQ(Mix_PausedMusic(), 0);
     EXPECT_TRUE(loop_->wantsFrames()) << "the move goes on";
     EXPECT_EQ(engine::director().elapsed(), heldAt) << "the time away is not the game's";
+}
+
+// A short reply from a loopback server.
+constexpr const char* kOkReply = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Type: text/plain\r\n\r\nok";
+
+Uint32 quitLater(Uint32, void*) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    return 0;
+}
+
+TEST_F(WindowLoopTest, AReplyWakesTheLoopOfAGameAtRest) {
+    RawReplyServer server(kOkReply);
+    ASSERT_GT(server.port(), 0);
+    passes(3);
+    ASSERT_FALSE(loop_->wantsFrames()) << "nothing runs: the loop would sleep until input";
+    std::string reply;
+    engine::httpClient().post("http://127.0.0.1:" + std::to_string(server.port()) + "/echo", "a=1",
+                              [&reply](engine::HttpClient*, engine::HttpResponse* response) {
+                                  reply = response->body;
+                                  engine::director().end();
+                              });
+    // No input comes: only the reply can end this loop. The window closes by itself if
+    // it never does, so a broken loop fails the test instead of hanging it.
+    const SDL_TimerID stop = SDL_AddTimer(30000, quitLater, nullptr);
+    platform::runDesktopLoop(*window_, hooks_);
+    SDL_RemoveTimer(stop);
+    EXPECT_EQ(reply, "ok");
+    EXPECT_TRUE(engine::director().ended());
+}
+
+TEST_F(WindowLoopTest, ARequestTravelsOnWhileTheWindowIsAway) {
+    RawReplyServer server(kOkReply);
+    ASSERT_GT(server.port(), 0);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    passes(1);
+    ASSERT_TRUE(engine::director().paused());
+    std::string reply;
+    engine::httpClient().post("http://127.0.0.1:" + std::to_string(server.port()) + "/echo", "a=1",
+                              [&reply](engine::HttpClient*, engine::HttpResponse* response) { reply = response->body; });
+    for (int i = 0; i < 5000 && engine::httpClient().transferring(); ++i) {
+        passes(1);
+        SDL_Delay(1);
+    }
+    EXPECT_FALSE(engine::httpClient().transferring()) << "the transfer ended while the game was held";
+    EXPECT_EQ(server.requests(), 1);
+    EXPECT_EQ(reply, "") << "the reply waits for the game's next step";
+    EXPECT_EQ(engine::httpClient().pending(), 1u);
+
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    for (int i = 0; i < 5000 && reply.empty(); ++i) {
+        passes(1);
+        SDL_Delay(1);
+    }
+    EXPECT_EQ(reply, "ok");
+    EXPECT_EQ(engine::httpClient().pending(), 0u);
 }
 
 const AwayCase kAwayCases[] = {

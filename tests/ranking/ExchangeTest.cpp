@@ -562,8 +562,9 @@ TEST_F(Exchanges, ReplyAfterThePlayerLeftTouchesNothing) {
     server().reply(kInsertScript, "SeverChecking\nlate");
     server().hold(kInsertScript);
     openRanking();
+    // The upload reaches the server while the player is still on the screen.
     for (int round = 0; round < 20000 && server().requestsTo(kInsertScript).empty(); ++round)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine::httpClient().moveTransfersOn(1);
     back();
     wait(1.0f);  // the fade ends and the ranking scene is freed
     EXPECT_EQ(ranking(), nullptr);

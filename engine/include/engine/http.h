@@ -1,18 +1,21 @@
 // Asynchronous HTTP client: POST a body, get the reply in a call-back.
 //
-// libcurl transfers on a worker thread; the call-back runs on the main thread, inside
-// a frame step (Director::step calls deliverFinished). A connection time-out of 30 s and
-// a total time-out of 60 s apply, so a dead server ends in a failed reply.
+// Everything happens on the thread that owns the runtime: no thread of the client's
+// own, nothing to lock. The transfers move on in the frame step (Director::step calls
+// deliverFinished) and whenever the frame loop lets them (moveTransfersOn, also while
+// the game is paused); on the desktop one libcurl multi handle carries them all, in a
+// browser the browser's fetch does. A call-back runs only inside a frame step, for the
+// replies in the order they finished. A connection time-out of 30 s and a total
+// time-out of 60 s apply, so a dead server ends in a failed reply.
 //
 // A request may be tied to a sender node: when the sender is destroyed before the
 // reply arrives, the reply is dropped and nothing of the sender is touched.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace engine {
@@ -39,19 +42,31 @@ struct HttpExchange {
     bool delivered = false;  // false: dropped because its sender was gone
 };
 
+namespace detail {
+struct HttpRequest;
+class HttpTransport;
+}  // namespace detail
+
 class HttpClient {
 public:
     HttpClient();
-    ~HttpClient();  // waits for transfers still running, delivers nothing
+    ~HttpClient();  // cuts off the transfers still running, delivers nothing
 
     void post(const std::string& url, const std::string& body, HttpCallback done, Node* sender = nullptr);
-    // Runs the call-backs of every finished request (main thread).
+    // Moves the transfers on, then runs the call-backs of every finished request.
     void deliverFinished();
+    // Moves the transfers on without delivering anything. With a wait, it first waits up
+    // to `waitMilliseconds` for a running transfer to have something to do (a reply
+    // coming in), so a frame loop can sleep on the network; it returns at once when no
+    // transfer runs. (A browser moves its transfers itself: there this does nothing.)
+    void moveTransfersOn(int waitMilliseconds = 0);
     // Requests sent and not yet delivered or dropped.
     std::size_t pending() const;
-    // Requests whose transfer has not ended yet, dropped ones included: their exchange
-    // joins the history when it ends, in a frame step.
+    // Requests whose exchange has not joined the history yet, dropped ones included:
+    // their exchange joins it when it ends, in a frame step.
     std::size_t transfersUnderWay() const;
+    // True while a transfer has not ended (no reply, failure or time-out yet).
+    bool transferring() const;
     // Forgets the sender: its replies will be dropped.
     void dropRepliesFor(const Node* sender);
 
@@ -60,17 +75,11 @@ public:
     const std::vector<HttpExchange>& history() const { return history_; }
 
 private:
-    struct Request;
-    void worker();
-
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<Request>> queue_;     // waiting for the worker
-    std::vector<std::shared_ptr<Request>> inFlight_;  // sent, not yet delivered
+    std::vector<std::shared_ptr<detail::HttpRequest>> inFlight_;  // sent, not yet delivered
     std::vector<HttpExchange> history_;
-    std::vector<std::thread> threads_;
+    std::unique_ptr<detail::HttpTransport> transport_;
     long connectTimeout_ = 30;
     long totalTimeout_ = 60;
-    bool stopping_ = false;
 };
 
 }  // namespace engine

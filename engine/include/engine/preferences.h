@@ -38,9 +38,10 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 namespace engine {
+namespace detail {
+struct PreferenceMerge;
+}
 
 class Preferences {
 public:
@@ -125,13 +126,9 @@ private:
     // Why the file could not take the save; empty when it did.
     std::string trySave();
     using ValueMap = std::map<std::string, Value>;
-    // `mine` over what the file (or a copy) holds now; the keys written go into `written`.
-    bool mergeInto(nlohmann::json& onDisk, const std::string& diskText, bool keepCopy, const ValueMap& mine,
-                   std::set<std::string>& written, std::string& problem);
-    // The keys another game's flag holds back when this game saves `mine`.
-    std::set<std::string> heldBack(const nlohmann::json& onDisk, const ValueMap& mine) const;
-    // The companions of keepHighest() keys whose file value beats `mine`.
-    std::set<std::string> outscoredCompanions(const nlohmann::json& onDisk, const ValueMap& mine) const;
+    // The merge of this game's values over what the file (or a copy) holds now reads and
+    // writes the file's text; it lives with the file format, beside the store's code.
+    friend struct detail::PreferenceMerge;
 
     std::string file_;  // as given
     std::string path_;  // where the bytes live (a symbolic link's target)
