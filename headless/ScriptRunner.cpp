@@ -1,5 +1,6 @@
 #include "headless/ScriptRunner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -83,6 +84,20 @@ bool ScriptRunner::settle(float limitSeconds) {
     return quiet();
 }
 
+namespace {
+// Sleeps until `due`, moving the requests on as the network brings their bytes, so a
+// reply is ready for the next step as it would be in the game's window.
+void waitOnTheNetworkUntil(std::chrono::steady_clock::time_point due) {
+    using Clock = std::chrono::steady_clock;
+    engine::HttpClient& http = engine::httpClient();
+    for (Clock::time_point now = Clock::now(); now < due && http.transferring(); now = Clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count();
+        http.moveTransfersOn(static_cast<int>(std::max<long long>(1, left)));
+    }
+    std::this_thread::sleep_until(due);
+}
+}  // namespace
+
 void ScriptRunner::stepFrame() {
     using Clock = std::chrono::steady_clock;
     if (engine::httpClient().pending() > 0) {
@@ -91,7 +106,7 @@ void ScriptRunner::stepFrame() {
         if (!holdingToRealTime_ || realFrameDue_ < now - std::chrono::milliseconds(100)) realFrameDue_ = now;
         holdingToRealTime_ = true;
         realFrameDue_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<float>(kFrameSeconds));
-        std::this_thread::sleep_until(realFrameDue_);
+        waitOnTheNetworkUntil(realFrameDue_);
     } else {
         holdingToRealTime_ = false;
     }

@@ -108,6 +108,10 @@ for path in sys.argv[1:]:
                 notes.append(f"one sync {value:.3f} ms")
             elif key.startswith("batch_") and key.endswith("_per_s"):
                 notes.append(f"{key[6:-6].replace('_', ' ')} in one transaction {value:.0f}/s")
+            elif key == "frames_p50":
+                notes.append(f"{value:.0f} frames to the reply (median)")
+            elif key == "frames_max":
+                notes.append(f"at most {value:.0f}")
             elif key == "nginx_requests_per_s":
                 notes.append(f"nginx {value:.0f} req/s")
             elif key in ("nginx_p50_ms", "nginx_p99_ms"):
