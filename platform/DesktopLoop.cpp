@@ -174,7 +174,8 @@ private:
     // loop looks again.
     void waitBesideTransfers(double seconds) {
         constexpr Uint32 kInputSliceMs = 4;
-        const double limit = seconds < 0.0 ? engine::director().frameInterval() : seconds;
+        const float interval = engine::director().frameInterval();
+        const double limit = seconds >= 0.0 ? seconds : interval > 0.0f ? interval : 1.0 / 60.0;
         const Uint64 start = SDL_GetTicks64();
         const Uint64 end = start + static_cast<Uint64>(std::floor(std::max(limit, 0.0) * 1000.0));
         engine::HttpClient& http = engine::httpClient();
