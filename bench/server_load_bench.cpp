@@ -10,8 +10,10 @@
 //
 // Beside the writes, the floor of each file measured in the same run (WriteFloor.h): the
 // disk's sync time and SQLite's rate of a batch of the same writes in one transaction.
-// A raising upload and a registration at C connections cannot beat
-// min(C / sync time, batch rate); `of_floor` says how close they come.
+// Beside them nginx's `return 200 "ok"` (NginxFloor.h) under the same client and the
+// same requests at the same connections. A raising upload and a registration at C
+// connections are held to min(C / sync time, batch rate, 0.6 of nginx at C);
+// `of_floor` says how close they come.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -27,6 +29,7 @@
 #include "BenchServerProcess.h"
 #include "HostileClients.h"
 #include "LoadClient.h"
+#include "NginxFloor.h"
 #include "WriteFloor.h"
 #include "server/http/OpenFileLimit.h"
 
@@ -137,6 +140,33 @@ void BM_WriteFloor(benchmark::State& state) {
     state.counters["batch_registrations_per_s"] = floor.registrationsPerSecond;
 }
 
+// nginx's rate at this many connections, measured once per run.
+std::map<int, double>& nginxRates() {
+    static std::map<int, double> rates;
+    return rates;
+}
+
+// The same client and the same upload requests against a bare nginx.
+void BM_NginxFloor(benchmark::State& state) {
+    int connections = static_cast<int>(state.range(0));
+    int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    bench::NginxFloor nginx(benchDir() / "nginx", workers);
+    if (!nginx.running()) return state.SkipWithError("nginx is not installed or did not start (scripts/bench.sh installs it)");
+    bench::LoadResult result;
+    for (auto _ : state) {
+        bench::LoadRun run(nginx.port(), connections, [](int c, long long n) {
+            return bench::formPost(kUpload, gameBody(bench::filledName(c), 2'000'000 + n));
+        });
+        result = run.run(kRunTime, std::min(connections, kClientThreads));
+        state.SetIterationTime(result.seconds);
+    }
+    double perSecond = static_cast<double>(result.requests) / result.seconds;
+    nginxRates()[connections] = perSecond;
+    state.counters["requests_per_s"] = perSecond;
+    state.counters["p50_ms"] = result.percentile(0.50);
+    state.counters["p99_ms"] = result.percentile(0.99);
+}
+
 // The floor of a write workload at this many connections; 0 for a workload that does
 // not write or a file whose floor was not measured.
 double floorFor(const std::string& workload, long long players, int connections) {
@@ -147,7 +177,11 @@ double floorFor(const std::string& workload, long long players, int connections)
                    : workload == "registration" ? floor.registrationsPerSecond
                                                 : 0;
     if (batch <= 0) return 0;
-    return std::min(connections / floor.syncSeconds, batch);
+    double least = std::min(connections / floor.syncSeconds, batch);
+    if (auto nginx = nginxRates().find(connections); nginx != nginxRates().end()) {
+        least = std::min(least, 0.6 * nginx->second);
+    }
+    return least;
 }
 
 void BM_StartUp(benchmark::State& state) {
@@ -293,6 +327,8 @@ void BM_CrowdComesAndGoes(benchmark::State& state) {
 }
 
 void registerAll() {
+    benchmark::RegisterBenchmark("NginxFloor", BM_NginxFloor)
+        ->ArgName("connections")->Arg(64)->Arg(1024)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ServerCrowdComesAndGoes", BM_CrowdComesAndGoes)
         ->Iterations(1)->Unit(benchmark::kMillisecond);
     for (long long players : {10'000LL, 1'000'000LL}) {
