@@ -50,6 +50,10 @@ TEST(ServerOptions, CommandLinesAreReadOrRefused) {
         {{"--verified-scores=yes"}, false},
         {{"--secret-file="}, false},
         {{"--ticket-lifetime-days", "0"}, false},
+        {{"--game-resources", "/usr/local/share/quarvo/resources", "--replay-threads", "4"}, true},
+        {{"--game-resources="}, false},
+        {{"--replay-threads", "0"}, false},
+        {{"--replay-threads", "257"}, false},
         {{"--trusted-proxy", "10.0.0.2", "--trusted-proxy=fd00::1"}, true},
         {{"--trusted-proxy", "proxy.example.com"}, false},
         {{"--trusted-proxy", "10.0.0.0/8"}, false},
@@ -80,6 +84,8 @@ TEST(ServerOptions, CommandLinesAreReadOrRefused) {
     ranking::RateLimits defaults = ranking::parseServerOptions({}).options.rateLimits();
     EXPECT_EQ(defaults.registrationsPerMinute, 10);
     EXPECT_FALSE(ranking::parseServerOptions({}).options.verifiedScores);
+    EXPECT_EQ(ranking::parseServerOptions({}).options.gameResources, "") << "the build's own folder";
+    EXPECT_EQ(ranking::parseServerOptions({}).options.replayThreads, ranking::defaultThreads());
     ranking::ServerOptions verified = ranking::parseServerOptions(
         {"--verified-scores", "--trusted-proxy", "10.0.0.2", "--trusted-proxy", "10.0.0.3", "--upload-limit", "0"}).options;
     EXPECT_TRUE(verified.verifiedScores);
@@ -115,6 +121,7 @@ TEST(ServerOptions, RefusalsNameTheOptionAndWhy) {
         {{"--list-limit", "-1"}, "--list-limit needs a number a minute from 0 to 1000000"},
         {{"--ticket-lifetime-days", "0"}, "--ticket-lifetime-days needs a number of days from 1 to 3650"},
         {{"--verified-scores=yes"}, "--verified-scores takes no value"},
+        {{"--replay-threads", "0"}, "--replay-threads needs a number from 1 to 256"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ranking::parseServerOptions(c.arguments).error, c.error) << c.arguments.front();
@@ -145,6 +152,9 @@ TEST(ServerOptions, EveryValueIsReadAfterABlankOrAnEqualsSign) {
          [](const ServerOptions& o) { return o.corsOrigins == std::vector<std::string>{"http://127.0.0.1:9000"}; }},
         {"--secret-file", "/var/lib/quarvo/secret", [](const ServerOptions& o) { return o.secretFile == "/var/lib/quarvo/secret"; }},
         {"--ticket-lifetime-days", "7", [](const ServerOptions& o) { return o.ticketLifetimeDays == 7; }},
+        {"--game-resources", "/usr/local/share/quarvo/resources",
+         [](const ServerOptions& o) { return o.gameResources == "/usr/local/share/quarvo/resources"; }},
+        {"--replay-threads", "2", [](const ServerOptions& o) { return o.replayThreads == 2; }},
         {"--trusted-proxy", "fd00::1",
          [](const ServerOptions& o) { return o.trustedProxies == std::vector<std::string>{"fd00::1"}; }},
         {"--registration-limit", "0", [](const ServerOptions& o) { return o.registrationsPerMinute == 0; }},
