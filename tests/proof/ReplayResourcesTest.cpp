@@ -85,7 +85,7 @@ class ReplayFromACopy : public BoardHarness {};
 
 // A game with moves, an undo and a speed change, replayed from the build's folder and
 // then from a copy of only the files the replay names: the same board, score and time.
-// From a folder without them the layout is another, and the game cannot be replayed.
+// From a copy whose blocks have another size the layout is another, and so is the replay.
 TEST_F(ReplayFromACopy, ReplaysAsFromTheBuildsFolder) {
     startGame(11);
     moveTurn(1, 2);
@@ -109,9 +109,15 @@ TEST_F(ReplayFromACopy, ReplaysAsFromTheBuildsFolder) {
     EXPECT_EQ(fromCopy.result.score, fromBuild.result.score);
     EXPECT_DOUBLE_EQ(fromCopy.result.playSeconds, fromBuild.result.playSeconds);
 
-    ResourceCopy empty;
-    setReplayResourceDir(empty.path());
-    EXPECT_FALSE(proof::replayWithClock(seed, log, proof::ReplayClock::ToNextEnd).result.ok);
+    // Blocks of another size: the layout is another, and the replay goes wrong.
+    ResourceCopy resized;
+    resized.copyReplayFiles("SQ100.png");
+    std::filesystem::copy_file(kBuildResources / "Play.png", std::filesystem::path(resized.path()) / "SQ100.png");
+    setReplayResourceDir(resized.path());
+    const proof::ReplayRun fromResized = proof::replayWithClock(seed, log, proof::ReplayClock::ToNextEnd);
+    EXPECT_TRUE(!fromResized.result.ok || fromResized.board != fromBuild.board ||
+                fromResized.result.playSeconds != fromBuild.result.playSeconds)
+        << fromResized.board;
 }
 
 }  // namespace
