@@ -32,6 +32,7 @@ constexpr const char* kWebResourceDir = "/resources";
 // What lives from the launch to the end of the page: main() returns at once and the
 // browser calls back into these.
 struct WebGame {
+    app::LaunchOptions options;
     std::unique_ptr<platform::DesktopWindow> window;
     platform::AppHooks hooks;
     std::unique_ptr<platform::LoopPasses> loop;
@@ -121,6 +122,19 @@ void startEngine(const app::LaunchOptions& options) {
     platform::registerWebJavaReceivers(engine::javaBridge(), kActivityClassPath);
 }
 
+// The second step of the start: the engine, the title scene and the frame loop.
+void launchGame(void*) {
+    startEngine(game->options);
+    QuarvoApp& app = nativeEntry();
+    app.onLaunch();
+    game->hooks = {[&app] { app.onEnterBackground(); }, [&app] { app.onEnterForeground(); }};
+    game->loop = std::make_unique<platform::LoopPasses>(*game->window, game->hooks);
+    // 0: the browser's animation frames set the pace; the page lives on between them.
+    SDL_AddEventWatch(wakeOnEvent, nullptr);
+    platform::listenToPage(onPageHidden);
+    emscripten_set_main_loop(framePass, 0, 0);
+}
+
 }  // namespace
 
 // window.quarvoDump(): the headless dump of the running game, as JSON text.
@@ -166,14 +180,9 @@ int main(int argc, char** argv) {
         tellPageGameFailed("no drawing surface (WebGL) in this browser");
         return 1;
     }
-    startEngine(options);
-    QuarvoApp& app = nativeEntry();
-    app.onLaunch();
-    game->hooks = {[&app] { app.onEnterBackground(); }, [&app] { app.onEnterForeground(); }};
-    game->loop = std::make_unique<platform::LoopPasses>(*game->window, game->hooks);
-    // 0: the browser's animation frames set the pace; main returns and the page lives on.
-    SDL_AddEventWatch(wakeOnEvent, nullptr);
-    platform::listenToPage(onPageHidden);
-    emscripten_set_main_loop(framePass, 0, 0);
+    // The game starts in a task of its own: the page stays responsive between making
+    // the drawing surface and building the first scene, each a long moment on a phone.
+    game->options = options;
+    emscripten_async_call(launchGame, nullptr, 0);
     return 0;
 }

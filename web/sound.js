@@ -17,9 +17,6 @@
 // Test hooks: quarvoSound.state() ("none" before the first gesture, else the context's
 // state), quarvoSound.sounding() (the music and the effects sounding now) and
 // quarvoSound.played() (the latest effects started, with their levels).
-// The game's module would otherwise make a media element for every sound file it unpacks.
-Module.noAudioDecoding = true;
-
 Module.quarvoSound = (function () {
   "use strict";
   var quietMs = 1000;      // silence kept before the context is suspended
