@@ -2,6 +2,9 @@
 // bench/web/lighthouse/ by scripts/bench-web.sh) against the real server, in Debian's
 // Chromium, as a phone on its simulated slow 4G. Prints the installable-app checks, the
 // accessibility score, time to interactive, total blocking time and the page's weight.
+// The timings swing with what else the machine runs: QUARVO_LIGHTHOUSE_RUNS audits
+// (default 3) are made and the one with the median blocking time is shown, with every
+// run's blocking time and time to interactive beside it.
 "use strict";
 
 const { execFileSync } = require("node:child_process");
@@ -11,6 +14,7 @@ const path = require("node:path");
 const support = require("../../tests/web/support");
 
 const lighthouse = path.join(__dirname, "lighthouse", "node_modules", ".bin", "lighthouse");
+const runs = Math.max(1, Number(process.env.QUARVO_LIGHTHOUSE_RUNS || 3));
 
 async function main() {
   const server = await support.startServer();
@@ -19,10 +23,16 @@ async function main() {
   const flags = ["--headless=new", "--enable-unsafe-swiftshader"];
   if (typeof process.getuid === "function" && process.getuid() === 0) flags.push("--no-sandbox");
   try {
-    execFileSync(lighthouse, [`${server.url}/`, "--form-factor=mobile", "--throttling-method=simulate",
-      "--only-categories=pwa,accessibility,performance", "--output=json", `--output-path=${report}`, "--quiet",
-      `--chrome-flags=${flags.join(" ")}`], { env: { ...process.env, CHROME_PATH: process.env.QUARVO_CHROMIUM || "/usr/bin/chromium" }, stdio: "inherit" });
-    const result = JSON.parse(fs.readFileSync(report, "utf8"));
+    const results = [];
+    for (let run = 0; run < runs; ++run) {
+      execFileSync(lighthouse, [`${server.url}/`, "--form-factor=mobile", "--throttling-method=simulate",
+        "--only-categories=pwa,accessibility,performance", "--output=json", `--output-path=${report}`, "--quiet",
+        `--chrome-flags=${flags.join(" ")}`], { env: { ...process.env, CHROME_PATH: process.env.QUARVO_CHROMIUM || "/usr/bin/chromium" }, stdio: "inherit" });
+      results.push(JSON.parse(fs.readFileSync(report, "utf8")));
+    }
+    const blocking = (r) => r.audits["total-blocking-time"].numericValue;
+    const byBlocking = [...results].sort((a, b) => blocking(a) - blocking(b));
+    const result = byBlocking[Math.floor((byBlocking.length - 1) / 2)];
     const rows = [];
     const checks = result.categories.pwa.auditRefs.map((ref) => result.audits[ref.id])
       .filter((audit) => audit.scoreDisplayMode !== "manual");
@@ -37,6 +47,8 @@ async function main() {
     rows.push(["total blocking time", figure("total-blocking-time"),
       `speed index ${figure("speed-index")}, first contentful paint ${figure("first-contentful-paint")}`]);
     rows.push(["page weight", figure("total-byte-weight"), `performance score ${result.categories.performance.score}`]);
+    rows.push([`each of ${runs} runs`, "TBT / TTI", results.map((r) =>
+      `${Math.round(blocking(r))} ms / ${(r.audits.interactive.numericValue / 1000).toFixed(1)} s`).join(", ")]);
     // Where the blocking time comes from: the main thread's longest tasks, by script.
     const longTasks = (result.audits["long-tasks"].details || { items: [] }).items;
     for (const task of longTasks.slice(0, 8)) {
