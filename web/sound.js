@@ -122,7 +122,10 @@ Module.quarvoSound = (function () {
       return;
     }
     try {
-      context = new Context();
+      // "playback" asks the browser for longer audio buffers: in Chromium a playing track
+      // then costs the page about half the CPU of the "interactive" default, and a click
+      // still starts within a tenth of a second.
+      context = new Context({ latencyHint: "playback" });
     } catch (error) {
       tellGame("", reasonOf(error), false);
       stopListening();
