@@ -1,10 +1,13 @@
-// The command line of the quarvo program.
+// The launch options of the quarvo program: the desktop's command line and the page's
+// options in a browser fill the same struct.
 //
 //   quarvo                      the game in a window
 //   quarvo --headless [...]     the game with no window, no sound, a simulated clock
 //
-// Options: --screen WxH, --prefs FILE, --seed N, --ranking-url URL, --more-games-url URL,
-// --resources DIR, --script FILE (or - for standard input).
+// Each option of the command line is declared once, with its range, in LaunchOptions.cpp
+// (the desktop's only); `quarvo --help` lists them from those declarations. A value
+// follows its option as the next argument or after an equals sign: `--seed 7` and
+// `--seed=7` are the same. The values' rules and what they set are LaunchSettings.cpp's.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +25,7 @@ struct LaunchOptions {
     engine::Size screen = kDesignSize;
     std::string prefsFile;     // empty: the per-user default
     std::uint32_t seed = 1;    // headless runs deal the same blocks every time
-    bool seedGiven = false;    // --seed was on the command line
+    bool seedGiven = false;    // a seed was given (--seed, or the page's)
     std::optional<std::string> rankingUrl;
     std::optional<std::string> moreGamesUrl;
     std::string resourceDir;   // empty: look for the default folder
@@ -30,14 +33,23 @@ struct LaunchOptions {
     bool help = false;
 };
 
+// The largest screen side in pixels, and the largest seed.
+inline constexpr long long kMaxScreenSide = 16384;
+inline constexpr long long kMaxSeed = 4294967295LL;
+
+// --- the command line (LaunchOptions.cpp, not in the browser build) ---
 // Reads the arguments after the program name; false with a message for a bad one.
 bool parseLaunchOptions(const std::vector<std::string>& args, LaunchOptions& out, std::string& error);
 
-// The usage text printed for --help and after a bad argument.
-const char* launchUsage();
+// The help printed for --help and after a bad argument, made from the declarations.
+std::string launchUsage();
 
-// "640x1136" -> 640 × 1136; false for anything that is not two positive whole numbers.
+// --- the values and what they set (LaunchSettings.cpp) ---
+// "640x1136" -> 640 × 1136; false for anything that is not two whole numbers from 1 to
+// kMaxScreenSide.
 bool parseScreenSize(const std::string& text, engine::Size& out);
+// "7" -> 7; false for anything that is not a whole number from 0 to kMaxSeed.
+bool parseSeed(const std::string& text, std::uint32_t& out);
 
 // The resource folder to use: the one given, else the build's folder, else
 // "resources" next to the executable.

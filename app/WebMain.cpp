@@ -1,15 +1,16 @@
 // The quarvo page: the game in a browser canvas. The page's script (web/pre.js) has read
-// the saved settings back from the browser's storage and passes the launch options
-// (--seed, --ranking-url, ...) as the program's arguments. The browser owns the frame
+// the saved settings back from the browser's storage and leaves the launch options (the
+// seed, the ranking server, the More games address) in Module.quarvoLaunch. The browser owns the frame
 // timing: each animation frame runs one pass of the same loop the desktop runs, and
 // while the game sleeps (the same picture, nothing running) the animation frames stop
 // until an input, a page event or a window change wakes it.
 #include <SDL.h>
 #include <emscripten/emscripten.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "game/DesignSize.h"
 #include "app/LaunchOptions.h"
@@ -66,6 +67,35 @@ EM_JS(void, notePageTitle, (), {
     Module.quarvoPageTitle = document.title;
 });
 // clang-format on
+
+// One launch option the page's script left, as a string to free(); null when it has none.
+// clang-format off
+EM_JS(char*, pageLaunchValue, (const char* name), {
+    var value = Module.quarvoLaunch ? Module.quarvoLaunch[UTF8ToString(name)] : undefined;
+    return typeof value === "string" ? stringToNewUTF8(value) : 0;
+});
+// clang-format on
+
+std::optional<std::string> pageOption(const char* name) {
+    std::unique_ptr<char, decltype(&std::free)> value(pageLaunchValue(name), &std::free);
+    if (!value) return std::nullopt;
+    return std::string(value.get());
+}
+
+// The page's options, by the rules of the desktop's command line; false with a message
+// for a seed that is not one.
+bool readPageOptions(app::LaunchOptions& options, std::string& error) {
+    if (const auto seed = pageOption("seed")) {
+        if (!app::parseSeed(*seed, options.seed)) {
+            error = "the seed wants a whole number from 0 to " + std::to_string(app::kMaxSeed) + ", not '" + *seed + "'";
+            return false;
+        }
+        options.seedGiven = true;
+    }
+    options.rankingUrl = pageOption("rankingUrl");
+    options.moreGamesUrl = pageOption("moreGamesUrl");
+    return true;
+}
 
 platform::SurfaceBits surfaceBits() {
     QuarvoApp::SurfaceAttributes a = QuarvoApp::surfaceAttributes();
@@ -158,11 +188,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quarvo_music_arrived(const char* file) {
     if (webAudio && file && engine::runtimeStarted()) webAudio->musicArrived(file);
 }
 
-int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
+int main() {
     app::LaunchOptions options;
     std::string error;
-    if (!app::parseLaunchOptions(args, options, error)) {
+    if (!readPageOptions(options, error)) {
         engine::log("main", "bad page options: %s", error.c_str());
         tellPageGameFailed(error.c_str());
         return 1;

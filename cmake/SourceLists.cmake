@@ -35,7 +35,8 @@ endfunction()
 
 # The game's folders without the two entries (app/main.cpp for the desktop,
 # app/WebMain.cpp for the browser), which each build adds itself, and without the replay
-# verifier (headless/GameReplay.cpp), which is the ranking server's, not the page's.
+# verifier (headless/GameReplay.cpp), which is the ranking server's, not the page's; the
+# browser's also without the desktop's command line (app/LaunchOptions.cpp).
 function(quarvo_game_sources out)
   set(globs)
   foreach(folder app headless board title ranking game state)
@@ -43,5 +44,9 @@ function(quarvo_game_sources out)
   endforeach()
   file(GLOB sources CONFIGURE_DEPENDS ${globs})
   list(FILTER sources EXCLUDE REGEX ".*/app/(main|WebMain)\\.cpp$|.*/headless/GameReplay\\.cpp$")
+  if(EMSCRIPTEN)
+    # The page has no command line: its options come from its script (app/WebMain.cpp).
+    list(FILTER sources EXCLUDE REGEX ".*/app/LaunchOptions\\.cpp$")
+  endif()
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()

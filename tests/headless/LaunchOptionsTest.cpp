@@ -81,6 +81,13 @@ TEST(LaunchOptions, RejectsBadArgumentsWithAMessage) {
         {{"--prefs"}, "--prefs needs a value"},
         {{"--script", "play.txt"}, "add --headless"},
         {{"--screen", "640x1136"}, "add --headless"},
+        {{"--screen=640x1136"}, "add --headless"},
+        {{"--headless", "--screen=0x1136"}, "WIDTHxHEIGHT"},
+        {{"--seed="}, "--seed needs a value"},
+        {{"--seed", "5", "--seed"}, "--seed needs a value"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"stray"}, "unknown argument 'stray'"},
+        {{"--bogus=1"}, "unknown argument '--bogus=1'"},
     };
     for (const Case& c : cases) {
         app::LaunchOptions o;
@@ -88,6 +95,58 @@ TEST(LaunchOptions, RejectsBadArgumentsWithAMessage) {
         EXPECT_FALSE(app::parseLaunchOptions(c.args, o, error)) << c.messagePart;
         EXPECT_NE(error.find(c.messagePart), std::string::npos) << error;
     }
+}
+
+// Every option reads the same written "--option=value" as "--option value".
+TEST(LaunchOptions, ReadsAValueJoinedByAnEqualsSignAsASpacedOne) {
+    struct Case {
+        const char* name;
+        Args spaced;
+        Args joined;
+    };
+    const Case cases[] = {
+        {"screen", {"--headless", "--screen", "1080x1920"}, {"--headless", "--screen=1080x1920"}},
+        {"prefs", {"--prefs", "/tmp/p=1.json"}, {"--prefs=/tmp/p=1.json"}},
+        {"seed", {"--seed", "77"}, {"--seed=77"}},
+        {"ranking url", {"--ranking-url", "http://127.0.0.1:9000/?a=b"}, {"--ranking-url=http://127.0.0.1:9000/?a=b"}},
+        {"more games url", {"--more-games-url", "https://example.org/"}, {"--more-games-url=https://example.org/"}},
+        {"resources", {"--resources", "/tmp/res"}, {"--resources=/tmp/res"}},
+        {"script", {"--headless", "--script", "-"}, {"--headless", "--script=-"}},
+        {"a lone dash", {"--prefs", "-"}, {"--prefs=-"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::LaunchOptions spaced, joined;
+        std::string error;
+        ASSERT_TRUE(app::parseLaunchOptions(c.spaced, spaced, error)) << error;
+        ASSERT_TRUE(app::parseLaunchOptions(c.joined, joined, error)) << error;
+        EXPECT_EQ(joined.headless, spaced.headless);
+        EXPECT_EQ(joined.screen, spaced.screen);
+        EXPECT_EQ(joined.prefsFile, spaced.prefsFile);
+        EXPECT_EQ(joined.seed, spaced.seed);
+        EXPECT_EQ(joined.seedGiven, spaced.seedGiven);
+        EXPECT_EQ(joined.rankingUrl, spaced.rankingUrl);
+        EXPECT_EQ(joined.moreGamesUrl, spaced.moreGamesUrl);
+        EXPECT_EQ(joined.resourceDir, spaced.resourceDir);
+        EXPECT_EQ(joined.script, spaced.script);
+    }
+
+    // Joined, a value may even look like an option.
+    app::LaunchOptions o;
+    std::string error;
+    ASSERT_TRUE(app::parseLaunchOptions({"--prefs=--odd.json"}, o, error)) << error;
+    EXPECT_EQ(o.prefsFile, "--odd.json");
+}
+
+// The help comes from the declarations: each option with its value's name, its range and
+// its default.
+TEST(LaunchOptions, TheHelpShowsEveryOptionWithItsValueRangeAndDefault) {
+    const std::string help = app::launchUsage();
+    for (const char* shown : {"--help", "--headless", "--screen WxH", "1 to 16384 a side", "default 640x1136",
+                              "--prefs FILE", "--seed N", "0 to 4294967295", "--ranking-url URL",
+                              "default http://127.0.0.1:8088", "--more-games-url URL", "--resources DIR",
+                              "--script FILE|-"})
+        EXPECT_NE(help.find(shown), std::string::npos) << shown << " is not in:\n" << help;
 }
 
 }  // namespace
