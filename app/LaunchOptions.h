@@ -31,6 +31,7 @@ struct LaunchOptions {
     std::string resourceDir;   // empty: look for the default folder
     std::optional<std::string> script;  // "-" is standard input
     bool help = false;
+    bool operator==(const LaunchOptions&) const = default;
 };
 
 // The largest screen side in pixels, and the largest seed.

@@ -120,15 +120,8 @@ TEST(LaunchOptions, ReadsAValueJoinedByAnEqualsSignAsASpacedOne) {
         std::string error;
         ASSERT_TRUE(app::parseLaunchOptions(c.spaced, spaced, error)) << error;
         ASSERT_TRUE(app::parseLaunchOptions(c.joined, joined, error)) << error;
-        EXPECT_EQ(joined.headless, spaced.headless);
-        EXPECT_EQ(joined.screen, spaced.screen);
-        EXPECT_EQ(joined.prefsFile, spaced.prefsFile);
-        EXPECT_EQ(joined.seed, spaced.seed);
-        EXPECT_EQ(joined.seedGiven, spaced.seedGiven);
-        EXPECT_EQ(joined.rankingUrl, spaced.rankingUrl);
-        EXPECT_EQ(joined.moreGamesUrl, spaced.moreGamesUrl);
-        EXPECT_EQ(joined.resourceDir, spaced.resourceDir);
-        EXPECT_EQ(joined.script, spaced.script);
+        EXPECT_TRUE(joined == spaced);
+        EXPECT_FALSE(joined == app::LaunchOptions{}) << "the value was read";
     }
 
     // Joined, a value may even look like an option.
