@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,8 +38,12 @@ namespace {
 // hostile server might send it at every visit.
 constexpr std::size_t kHugeReplyBytes = 100u << 20;
 
-// The resident memory of this process, in bytes (0 when /proc cannot tell).
+// The resident memory of this process, in bytes (0 when /proc cannot tell). Free memory
+// that the allocator keeps for later (its arenas, one per thread that allocated, differ
+// with how the test server's threads were scheduled) is handed back first, so what is
+// left is what the process really holds.
 std::size_t residentBytes() {
+    malloc_trim(0);
     std::ifstream status("/proc/self/status");
     std::string field;
     while (status >> field) {
