@@ -1,5 +1,5 @@
-// Picture changes: one count, for the whole process, of the changes to anything the
-// screen shows. A node's drawn properties, the tree, a label's text, a particle step, a
+// Picture changes: one count, for the engine of the calling thread, of the changes to
+// anything the screen shows. A node's drawn properties, the tree, a label's text, a particle step, a
 // fade and the screen size all move it; a property set to the value it already has does
 // not. A frame loop compares the count with the one of its last drawn frame and draws
 // only when it moved (see frame_pacer.h).
