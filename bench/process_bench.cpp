@@ -9,6 +9,7 @@
 // The quarvo program is looked for next to this benchmark's folder; QUARVO_BINARY
 // names another one.
 #include "GameBenchSupport.h"
+#include "GameBinary.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -33,15 +34,7 @@ namespace {
 
 constexpr int kDrops = 300;
 
-std::string quarvoBinary() {
-    if (const char* given = std::getenv("QUARVO_BINARY")) return given;
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "quarvo";
-    for (const auto& dir : {self.parent_path(), self.parent_path().parent_path()})
-        if (std::filesystem::exists(dir / "quarvo")) return (dir / "quarvo").string();
-    return "quarvo";
-}
+using bench::quarvoBinary;
 
 std::string at(engine::Point p) {
     std::ostringstream out;

@@ -10,6 +10,7 @@
 // Needs Xvfb and xdotool (scripts/bench.sh installs them). The quarvo program is looked
 // for next to this benchmark's folder; QUARVO_BINARY names another one.
 #include <benchmark/benchmark.h>
+#include "GameBinary.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -44,15 +45,7 @@ constexpr auto kKeyGap = 400ms;
 constexpr int kDrops = 8;
 constexpr auto kAfterPlay = 1s;
 
-std::string quarvoBinary() {
-    if (const char* given = std::getenv("QUARVO_BINARY")) return given;
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return "quarvo";
-    for (const auto& dir : {self.parent_path(), self.parent_path().parent_path()})
-        if (std::filesystem::exists(dir / "quarvo")) return (dir / "quarvo").string();
-    return "quarvo";
-}
+using bench::quarvoBinary;
 
 std::string selfBinary() {
     std::error_code ec;
