@@ -1,8 +1,5 @@
 #include "platform/MixerAudio.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -57,14 +54,7 @@ MixerAudio::~MixerAudio() {
 void MixerAudio::playMusic(const std::string& file, bool loop) {
     if (!open_) return;
     Mix_HaltMusic();
-    waitingMusic_.clear();
     const std::string path = engine::resourcePath(file);
-    std::error_code missing;
-    if (!std::filesystem::exists(path, missing)) {
-        waitingMusic_ = file;
-        waitingMusicLoops_ = loop;
-        return;
-    }
     music_.reset(Mix_LoadMUS(path.c_str()));
     if (!music_) {
         engine::log("platform", "cannot play the music %s: %s", file.c_str(), Mix_GetError());
@@ -76,7 +66,6 @@ void MixerAudio::playMusic(const std::string& file, bool loop) {
 }
 
 void MixerAudio::stopMusic() {
-    waitingMusic_.clear();
     if (open_) Mix_HaltMusic();
 }
 
@@ -92,10 +81,6 @@ void MixerAudio::releaseAll() {
     held_ = false;
     Mix_ResumeMusic();
     Mix_Resume(-1);
-}
-
-void MixerAudio::musicArrived(const std::string& file) {
-    if (!waitingMusic_.empty() && waitingMusic_ == file) playMusic(file, waitingMusicLoops_);
 }
 
 void MixerAudio::setMusicVolume(float volume) {

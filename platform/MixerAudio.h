@@ -34,10 +34,6 @@ public:
     void releaseAll() override;
     bool held() const { return held_; }
 
-    // The page brings the music after the game has started: a track asked for before its
-    // file was there waits, and starts when its file is named here.
-    void musicArrived(const std::string& file);
-
 private:
     struct ChunkDeleter {
         void operator()(Mix_Chunk* c) const;
@@ -54,8 +50,6 @@ private:
     bool held_ = false;
     std::map<std::string, std::unique_ptr<Mix_Chunk, ChunkDeleter>> effects_;
     std::unique_ptr<Mix_Music, MusicDeleter> music_;
-    std::string waitingMusic_;  // empty: no track waits for its file
-    bool waitingMusicLoops_ = false;
 };
 
 }  // namespace platform

@@ -62,6 +62,11 @@ TEST_F(MixerAudioTest, OddRequestsAreReportedOnce) {
     EXPECT_EQ(platformLinesContaining("pitch"), 1);
     for (int i = 0; i < 3; ++i) engine::audio().playEffect("no-such-sound.wav", false, 1.0f, 0.0f, 1.0f);
     EXPECT_EQ(platformLinesContaining("no-such-sound.wav"), 1);
+    // A track whose file is gone is said, not waited for: the desktop has every file at start.
+    engine::audio().playMusic("no-such-track.mp3", true);
+    EXPECT_EQ(platformLinesContaining("cannot play the music no-such-track.mp3"), 1);
+    engine::audio().playMusic(kMusicTrack2, true);
+    EXPECT_EQ(platformLinesContaining("cannot play the music " + std::string(kMusicTrack2)), 0);
 }
 
 TEST_F(MixerAudioTest, WithoutASoundDeviceTheGameRunsSilently) {
