@@ -2,11 +2,7 @@
 // something it shows changed (a touch that tints a button, a running move, a fade, a new
 // text, the screen), never for a screen that stays the same; the game wants steps only
 // while something runs in it, and the time it sleeps is not its time.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "support/LoopbackPort.h"
 #include "support/TestNames.h"
 
 namespace enginetest {
@@ -164,19 +161,6 @@ TEST_F(FramePacerClockTest, TimeAsleepIsNotTheGamesTime) {
     EXPECT_NEAR(block->position().x, 2.0f, 1e-3);
 }
 
-// A port on loopback where nothing listens: the request fails at once, without a server.
-int closedLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 TEST_F(FramePacerClockTest, ATransferUnderWayKeepsTheGameAwakeAndItsReplyIsDrawn) {
     engine::Scene& scene = runScene();
     engine::TextLabel* status = scene.add(engine::TextLabel::make("", "fonts/arial.ttf", 30));
@@ -184,7 +168,7 @@ TEST_F(FramePacerClockTest, ATransferUnderWayKeepsTheGameAwakeAndItsReplyIsDrawn
     pacer.advance(kFrame);
     pacer.pictureDrawn();
 
-    const std::string url = "http://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/Ranking/Quarvo_Load.php";
+    const std::string url = "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/Ranking/Quarvo_Load.php";
     engine::httpClient().post(url, "id=1", [status](engine::HttpClient*, engine::HttpResponse* reply) {
         status->setText(reply->succeeded ? "ok" : "failed");
     });

@@ -1,13 +1,9 @@
 // The HTTP client against a real server on loopback: replies reach the game on the
 // main thread inside a frame step, bodies travel byte for byte, failures carry a
 // readable error, and a reply for a node that is gone is dropped.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <malloc.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +22,7 @@
 #include "engine/log.h"
 #include "engine/node.h"
 #include "engine/runtime.h"
+#include "support/LoopbackPort.h"
 #include "support/RawReplyServer.h"
 #include "support/TempFolder.h"
 #include "support/TestNames.h"
@@ -213,20 +210,6 @@ protected:
         return stepUntil([&] { return delivered_.size() >= count; });
     }
 
-    // A loopback port with nobody listening.
-    static int closedPort() {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        return ntohs(address.sin_port);
-    }
-
     TempFolder folder_{"http"};
     const fs::path& dir_ = folder_.path();
     httplib::Server server_;
@@ -338,7 +321,7 @@ TEST_F(HttpClientTest, FailedTransfersSayWhy) {
         std::string errorMentions;
     };
     const std::vector<Case> cases = {
-        {"refused", "http://127.0.0.1:" + std::to_string(closedPort()) + "/echo", "127.0.0.1"},
+        {"refused", "http://127.0.0.1:" + std::to_string(unusedLoopbackPort()) + "/echo", "127.0.0.1"},
         {"file url", "file:///etc/hostname", "file"},
         {"ftp url", "ftp://127.0.0.1:" + std::to_string(port_) + "/echo", "ftp"},
         {"no url", "", ""},

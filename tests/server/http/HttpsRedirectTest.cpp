@@ -3,26 +3,11 @@
 #include "tests/server/RankingServerFixture.h"
 #include "tests/server/http/RawConnection.h"
 #include "tests/server/http/TestCertificates.h"
-
-#include <netinet/in.h>
-#include <sys/socket.h>
+#include "tests/support/LoopbackPort.h"
 
 namespace {
 
 using std::chrono::milliseconds;
-
-// A port free a moment ago (the kernel's pick for port 0).
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 struct Redirected {
     const char* why;
@@ -52,7 +37,7 @@ std::string withPort(std::string text, int port) {
 
 TEST_F(RankingServerTest, PlainHttpIsSentOnToHttps) {
     auto pair = test_tls::makeCertificate(dir(), "site");
-    int redirectPort = freePort();
+    int redirectPort = unusedLoopbackPort();
     startServer({"--tls-cert", pair.certificate, "--tls-key", pair.key, "--http-redirect-port",
                  std::to_string(redirectPort)});
     for (const auto& request : redirectedRequests()) {
@@ -72,7 +57,7 @@ TEST_F(RankingServerTest, PlainHttpIsSentOnToHttps) {
 
 TEST_F(RankingServerTest, ARedirectPortNeedsTls) {
     auto arguments = storeArguments();
-    arguments.insert(arguments.end(), {"--http-redirect-port", std::to_string(freePort())});
+    arguments.insert(arguments.end(), {"--http-redirect-port", std::to_string(unusedLoopbackPort())});
     EXPECT_FALSE(server_.start(arguments, (dir() / "server.log").string()));
 }
 
