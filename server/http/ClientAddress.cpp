@@ -1,5 +1,7 @@
 #include "server/http/ClientAddress.h"
 
+#include "server/http/HeaderText.h"
+
 namespace ranking {
 
 namespace ip = boost::asio::ip;
@@ -13,15 +15,9 @@ ip::address unmapped(const ip::address& address) {
     return address;
 }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 // One entry of X-Forwarded-For; some proxies add the port ("1.2.3.4:5678", "[::1]:80").
 std::optional<ip::address> forwardedEntry(std::string_view entry) {
-    entry = trimmed(entry);
+    entry = withoutOptionalWhitespace(entry);
     if (auto address = parseAddress(entry)) return address;
     if (!entry.empty() && entry.front() == '[') {
         auto close = entry.find(']');
@@ -70,7 +66,7 @@ std::string clientAddressOf(const ip::address& peer, std::string_view forwardedF
         auto comma = rest.rfind(',');
         std::string_view entry = comma == std::string_view::npos ? rest : rest.substr(comma + 1);
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(0, comma);
-        if (trimmed(entry).empty()) continue;
+        if (withoutOptionalWhitespace(entry).empty()) continue;
         auto hop = forwardedEntry(entry);
         if (!hop) break;
         client = *hop;

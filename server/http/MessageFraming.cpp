@@ -3,6 +3,9 @@
 #include <boost/beast/core/string.hpp>
 
 #include <iterator>
+#include <string_view>
+
+#include "server/http/HeaderText.h"
 
 namespace ranking {
 
@@ -13,12 +16,10 @@ namespace {
 constexpr int kBadRequest = 400;
 constexpr int kNotImplemented = 501;
 
-bool isOptionalWhitespace(char c) { return c == ' ' || c == '\t'; }
-
-boost::beast::string_view trimmed(boost::beast::string_view text) {
-    while (!text.empty() && isOptionalWhitespace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isOptionalWhitespace(text.back())) text.remove_suffix(1);
-    return text;
+// The one coding, as Beast's comparison takes it.
+boost::beast::string_view soleCoding(boost::beast::string_view value) {
+    std::string_view coding = withoutOptionalWhitespace(std::string_view(value.data(), value.size()));
+    return {coding.data(), coding.size()};
 }
 
 }  // namespace
@@ -29,7 +30,7 @@ int framingRefusal(const http::request_header<>& head) {
     // HTTP/1.0 has no transfer codings, and a length beside one says something else.
     if (head.version() < 11 || head.count(http::field::content_length) > 0) return kBadRequest;
     if (std::next(codings.first) != codings.second) return kNotImplemented;
-    if (!boost::beast::iequals(trimmed(codings.first->value()), "chunked")) return kNotImplemented;
+    if (!boost::beast::iequals(soleCoding(codings.first->value()), "chunked")) return kNotImplemented;
     return 0;
 }
 

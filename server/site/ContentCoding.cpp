@@ -5,15 +5,11 @@
 #include <optional>
 #include <string_view>
 
+#include "server/http/HeaderText.h"
+
 namespace ranking {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 std::string lowered(std::string_view text) {
     std::string out(text);
@@ -50,18 +46,18 @@ struct Weights {
 
 // One entry "coding" or "coding;q=W" (other parameters make it unreadable).
 void readEntry(std::string_view entry, Weights& weights) {
-    entry = trimmed(entry);
+    entry = withoutOptionalWhitespace(entry);
     if (entry.empty()) return;
     std::size_t semicolon = entry.find(';');
-    std::string_view name = trimmed(entry.substr(0, semicolon));
+    std::string_view name = withoutOptionalWhitespace(entry.substr(0, semicolon));
     if (name.empty() || !std::all_of(name.begin(), name.end(), isTokenCharacter)) return;
     int weight = 1000;
     if (semicolon != std::string_view::npos) {
-        std::string_view parameter = trimmed(entry.substr(semicolon + 1));
+        std::string_view parameter = withoutOptionalWhitespace(entry.substr(semicolon + 1));
         if (parameter.size() < 2 || (parameter[0] != 'q' && parameter[0] != 'Q')) return;
-        parameter = trimmed(parameter.substr(1));
+        parameter = withoutOptionalWhitespace(parameter.substr(1));
         if (parameter.empty() || parameter[0] != '=') return;
-        std::optional<int> w = weightOf(trimmed(parameter.substr(1)));
+        std::optional<int> w = weightOf(withoutOptionalWhitespace(parameter.substr(1)));
         if (!w) return;
         weight = *w;
     }

@@ -4,15 +4,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "server/http/HeaderText.h"
+
 namespace ranking {
 
 namespace {
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
 
 // The tag without a weak marker, quotes kept.
 std::string_view opaque(std::string_view tag) {
@@ -33,10 +29,10 @@ std::string entityTag(const FileIdentity& file, const std::string& coding) {
 
 bool noneMatchHolds(const std::string& ifNoneMatch, const std::string& tag) {
     std::string_view rest(ifNoneMatch);
-    if (trimmed(rest) == "*") return true;
+    if (withoutOptionalWhitespace(rest) == "*") return true;
     while (!rest.empty()) {
         std::size_t comma = rest.find(',');
-        std::string_view one = trimmed(rest.substr(0, comma));
+        std::string_view one = withoutOptionalWhitespace(rest.substr(0, comma));
         if (!one.empty() && opaque(one) == opaque(tag)) return true;
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);
