@@ -72,6 +72,8 @@ HttpFront::HttpFront(RequestHandler handler, RefusalBody refusalBody, FrontSetti
 
 HttpFront::~HttpFront() {
     stop();
+    // A write still on its way to the disk holds its connection: it lands first.
+    shared_.awaited.waitForNone();
     if (handlerThreads_) handlerThreads_->join();
 }
 

@@ -26,8 +26,8 @@ namespace ranking {
 class HttpFront {
 public:
     // Every request, whatever its method and path, goes to `handler` on its connection's
-    // socket thread; what the handler leaves for later (Answer.h) runs on the handler
-    // threads. The handler must outlive the front; a request the front refuses itself
+    // socket thread; a deferred answer (Answer.h) is started there and its reply written
+    // there, blocking work runs on the handler threads. The handler must outlive the front; a request the front refuses itself
     // gets `refusalBody` of its path. An empty sink logs nothing.
     HttpFront(RequestHandler handler, RefusalBody refusalBody, FrontSettings settings, LogSink log);
     ~HttpFront();

@@ -18,6 +18,7 @@
 
 #include "server/admin/ServerMetrics.h"
 #include "server/http/ClientAddress.h"
+#include "server/http/CompletedReplies.h"
 #include "server/http/MessageFraming.h"
 #include "server/http/PercentDecoding.h"
 #include "server/http/RequestLog.h"
@@ -31,6 +32,10 @@ using boost::beast::error_code;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
 
 // After a refusal the client may still be sending: what is left is read and dropped for
 // a moment, so the refusal is not lost to a reset, but never much of it.
@@ -108,6 +113,52 @@ void OpenConnections::closeAllWhenIdle() {
     }
     for (auto& connection : open) connection->closeWhenIdle();
 }
+
+void AwaitedAnswers::begin() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++count_;
+}
+
+void AwaitedAnswers::end() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--count_ == 0) none_.notify_all();
+}
+
+void AwaitedAnswers::waitForNone() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    none_.wait(lock, [this] { return count_ == 0; });
+}
+
+namespace {
+
+// One deferred reply on its way back to its connection's socket thread. Dropped without
+// a reply (whatever was to complete it lost it), it answers as a server error: no
+// connection waits for ever, and the front can stop.
+class AwaitedReply {
+public:
+    using Deliver = std::function<void(Reply reply)>;  // runs on the socket thread
+    AwaitedReply(AwaitedAnswers& awaited, CompletedReplies& completed, Deliver deliver)
+        : awaited_(awaited), completed_(completed), deliver_(std::move(deliver)) {
+        awaited_.begin();
+    }
+    AwaitedReply(const AwaitedReply&) = delete;
+    AwaitedReply& operator=(const AwaitedReply&) = delete;
+    ~AwaitedReply() { complete({500, "server error"}); }
+
+    void complete(Reply reply) {
+        if (!deliver_) return;
+        completed_.hand([deliver = std::move(deliver_), reply = std::move(reply)]() mutable { deliver(std::move(reply)); });
+        deliver_ = nullptr;
+        awaited_.end();
+    }
+
+private:
+    AwaitedAnswers& awaited_;
+    CompletedReplies& completed_;
+    Deliver deliver_;
+};
+
+}  // namespace
 
 template <class Stream>
 HttpSession<Stream>::HttpSession(Stream stream, FrontShared& shared, std::shared_ptr<const void> keep)
@@ -294,9 +345,11 @@ typename HttpSession<Stream>::Exchange HttpSession<Stream>::exchangeFromParser()
     return exchange;
 }
 
-// The handler answers here what it knows at once; only what may wait long (a write
-// waiting for its sync) goes to the handler threads, so the socket thread stays free for
-// every other connection and a quick reply costs no thread hand-over.
+// The handler answers here what it knows at once; what may wait long goes on without
+// holding the socket thread: a deferred answer is started here and completes on any
+// thread, work that blocks runs on the handler threads. Either way the reply comes back
+// to this socket thread, and the next request in the buffer waits for it, so replies
+// keep the order of the requests.
 template <class Stream>
 void HttpSession<Stream>::handle() {
     clearDeadline();
@@ -311,19 +364,39 @@ void HttpSession<Stream>::handle() {
     request.ifModifiedSince = std::string(message[http::field::if_modified_since]);
     parser_.reset();
     auto started = Clock::now();
-    auto since = [](Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); };
     Answer answer = shared_.handler(request);
+    if (answer.completesLater()) return awaitAnswer(std::move(answer), started);
     if (answer.ready() || !shared_.handlerThreads) {
         Reply reply = std::move(answer).finish();
-        return onHandled(std::move(reply), since(started));
+        return onHandled(std::move(reply), millisecondsSince(started));
     }
-    asio::post(*shared_.handlerThreads, [self = this->shared_from_this(), answer = std::move(answer), started, since]() mutable {
+    asio::post(*shared_.handlerThreads, [self = this->shared_from_this(), answer = std::move(answer), started]() mutable {
         Reply reply = std::move(answer).finish();
-        double milliseconds = since(started);
+        double milliseconds = millisecondsSince(started);
         asio::post(self->socket().get_executor(), [self, reply = std::move(reply), milliseconds]() mutable {
             self->onHandled(std::move(reply), milliseconds);
         });
     });
+}
+
+// The reply reaches this socket thread through its loop's completed replies, together
+// with the others that complete at the same moment. The session is held until then: a
+// connection closed meanwhile still has its write finish, and the reply is dropped
+// (written to a closed socket).
+template <class Stream>
+void HttpSession<Stream>::awaitAnswer(Answer answer, Clock::time_point started) {
+    auto awaited = std::make_shared<AwaitedReply>(
+        shared_.awaited, asio::use_service<CompletedReplies>(loop()),
+        [self = this->shared_from_this(), started](Reply reply) {
+            self->onHandled(std::move(reply), millisecondsSince(started));
+        });
+    std::move(answer).start([awaited = std::move(awaited)](Reply reply) { awaited->complete(std::move(reply)); });
+}
+
+template <class Stream>
+asio::io_context& HttpSession<Stream>::loop() {
+    // Every connection's socket is made on one of the front's event loops.
+    return static_cast<asio::io_context&>(asio::query(socket().get_executor(), asio::execution::context));
 }
 
 template <class Stream>

@@ -1,6 +1,7 @@
 // One client connection of the HTTP front: reads one request at a time within the
 // limits of HttpLimits.h, asks the request handler on its own socket thread, writes a
-// reply known at once right there and hands only waiting work to the handler threads.
+// reply known at once right there, starts a deferred one there and writes it there
+// when it comes, and hands only blocking work to the handler threads.
 // Requests a client sent ahead (pipelined) and already in the buffer are answered in
 // one go, their replies written together. Idle connections hold no parser, and a plain
 // one no read buffer.
@@ -11,6 +12,7 @@
 // cut like a request that never ends.
 #pragma once
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -23,6 +25,7 @@
 #include <boost/beast/http/string_body.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -66,6 +69,20 @@ private:
     std::unordered_map<FrontConnection*, std::weak_ptr<FrontConnection>> connections_;
 };
 
+// The deferred answers started and not yet handed back: the front waits for none to be
+// left before it goes, since each one holds its connection, and the connection the front.
+class AwaitedAnswers {
+public:
+    void begin();
+    void end();
+    void waitForNone();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable none_;
+    long count_ = 0;
+};
+
 // What every connection shares with the front that made it.
 struct FrontShared {
     RequestHandler handler;
@@ -80,6 +97,7 @@ struct FrontShared {
     // Set when the front stops taking connections: replies close their connection.
     std::atomic<bool> draining{false};
     OpenConnections connections;
+    AwaitedAnswers awaited;
 };
 
 using PlainStream = boost::asio::ip::tcp::socket;
@@ -128,6 +146,8 @@ private:
     void readBody();
     void onRequest(boost::beast::error_code error);
     void handle();
+    void awaitAnswer(Answer answer, Clock::time_point started);
+    boost::asio::io_context& loop();
     void onHandled(Reply reply, double milliseconds);
     void refuseRead(boost::beast::error_code error);
     void refuse(int status);
