@@ -150,6 +150,13 @@ Answer RankingService::nameCheck(const RequestFields& fields, const std::string&
     if (auto known = store_.registrationKnownAtOnce(*fields.name, keyHash)) {
         return registered(*known, *fields.name, address);
     }
+    if (store_.writesWithoutWaiting()) {
+        return Answer::whenDone([this, name = *fields.name, keyHash, address](Answer::Done done) {
+            store_.startRegistration(name, keyHash, [this, name, address, done = std::move(done)](RegisterResult result) {
+                done(registered(result, name, address));
+            });
+        });
+    }
     return Answer::later([this, name = *fields.name, keyHash, address] {
         return registered(store_.registerName(name, keyHash), name, address);
     });
@@ -186,6 +193,11 @@ Answer RankingService::insertRanking(const RequestFields& fields) const {
     // A proof is replayed whatever it raises, and its ticket is used up in the file.
     if (verified_) return Answer::later([this, fields] { return insertProvenScore(fields); });
     if (auto known = store_.submissionKnownAtOnce(*fields.name, *fields.score)) return submitted(*known);
+    if (store_.writesWithoutWaiting()) {
+        return Answer::whenDone([this, name = *fields.name, score = *fields.score](Answer::Done done) {
+            store_.startSubmission(name, score, [done = std::move(done)](SubmitResult result) { done(submitted(result)); });
+        });
+    }
     return Answer::later([this, name = *fields.name, score = *fields.score] {
         return submitted(store_.submitScore(name, score));
     });

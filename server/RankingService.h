@@ -80,8 +80,10 @@ public:
     Reply handleRequest(const Request& request) const;
     // The same request as the HTTP front's socket thread takes it: what memory decides
     // (the list, a new game, a taken name, an upload that raises nothing, every refusal)
-    // is answered at once; a write, a proof's replay, a page file, and anything a store
-    // that waits for a network must read, is left for the handler threads.
+    // is answered at once; a write goes to a store that writes without waiting and is
+    // answered when it is durable (Answer::whenDone); a proof's replay, a page file, a
+    // write to any other store, and anything a store that waits for a network must read,
+    // is left for the handler threads.
     Answer answer(const Request& request) const;
 
     // Puts the web page's files and CORS in front of the scripts (SiteRouter.h); set

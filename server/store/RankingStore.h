@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,6 +91,21 @@ public:
     virtual std::optional<SubmitResult> submissionKnownAtOnce(const std::string&, std::int64_t) {
         return std::nullopt;
     }
+
+    // The two writes of the game, answered through a callback instead of returned, for a
+    // caller that must not wait (the HTTP front's socket thread). A store that can wait
+    // without a thread (a group commit) answers later, on another thread, once the write
+    // is durable, and says so with writesWithoutWaiting(); by default the blocking call
+    // runs here and answers at once.
+    using Registered = std::function<void(RegisterResult)>;
+    using Submitted = std::function<void(SubmitResult)>;
+    virtual void startRegistration(const std::string& name, const std::string& keyHash, Registered answer) {
+        answer(registerName(name, keyHash));
+    }
+    virtual void startSubmission(const std::string& name, std::int64_t score, Submitted answer) {
+        answer(submitScore(name, score));
+    }
+    virtual bool writesWithoutWaiting() const { return false; }
 
     // The operator's desk. Takes the name off the board and frees it.
     virtual ModerationResult removeName(const std::string&) { return ModerationResult::StoreError; }

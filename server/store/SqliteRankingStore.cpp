@@ -170,6 +170,26 @@ SubmitResult SqliteRankingStore::submitScore(const std::string& name, std::int64
     return write.submitted;
 }
 
+void SqliteRankingStore::startRegistration(const std::string& name, const std::string& keyHash, Registered answer) {
+    if (auto known = registrationKnownAtOnce(name, keyHash)) return answer(*known);
+    auto write = std::make_unique<PendingWrite>();
+    write->kind = PendingWrite::Kind::Register;
+    write->name = name;
+    write->keyHash = keyHash;
+    write->committed = [answer = std::move(answer)](const PendingWrite& done) { answer(done.registered); };
+    writes_.submit(std::move(write));
+}
+
+void SqliteRankingStore::startSubmission(const std::string& name, std::int64_t score, Submitted answer) {
+    if (auto known = submissionKnownAtOnce(name, score)) return answer(*known);
+    auto write = std::make_unique<PendingWrite>();
+    write->kind = PendingWrite::Kind::Raise;
+    write->name = name;
+    write->score = score;
+    write->committed = [answer = std::move(answer)](const PendingWrite& done) { answer(done.submitted); };
+    writes_.submit(std::move(write));
+}
+
 ModerationResult SqliteRankingStore::moderate(PendingWrite::Kind kind, const std::string& name,
                                               const std::string& newName) {
     PendingWrite write;

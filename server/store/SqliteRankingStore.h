@@ -1,8 +1,8 @@
 // The ranking in one SQLite file, with the board order kept in memory.
 //
-// WAL mode with synchronous=FULL: a write returns only after its commit reached the
-// disk, so a server killed at any moment restarts with every answered write. Writes
-// that arrive together share one transaction and one sync (WriteQueue.h). The list
+// WAL mode with synchronous=FULL: a write returns (or is answered) only after its commit
+// reached the disk, so a server killed at any moment restarts with every answered write.
+// Writes that arrive together share one transaction and one sync (WriteQueue.h). The list
 // and every rank are read from an in-memory index (RankIndex.h), built from the file at
 // start and updated after each commit; one process owns the file (a lock next to it),
 // so the index never falls behind it.
@@ -45,6 +45,9 @@ public:
     bool readsFromMemory() const override { return true; }
     std::optional<RegisterResult> registrationKnownAtOnce(const std::string& name, const std::string& keyHash) override;
     std::optional<SubmitResult> submissionKnownAtOnce(const std::string& name, std::int64_t score) override;
+    void startRegistration(const std::string& name, const std::string& keyHash, Registered answer) override;
+    void startSubmission(const std::string& name, std::int64_t score, Submitted answer) override;
+    bool writesWithoutWaiting() const override { return true; }
     ModerationResult removeName(const std::string& name) override;
     ModerationResult renameName(const std::string& name, const std::string& newName) override;
     bool answersRead() override;
@@ -84,7 +87,7 @@ private:
     void failBatch(const std::vector<PendingWrite*>& batch);
 
     std::unique_ptr<FileLock> lock_;
-    std::unique_ptr<SqliteConnection> writer_;  // used inside a commit only, by its leading writer
+    std::unique_ptr<SqliteConnection> writer_;  // used inside a commit only, by the commit thread
     std::int64_t lastStamp_ = 0;
     std::int64_t nextTicketCleanupUs_ = 0;
     MicrosecondClock clock_;

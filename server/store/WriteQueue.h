@@ -1,20 +1,23 @@
 // Group commit: writes that arrive while a commit is syncing wait together and are then
-// committed together, in one transaction with one sync. Each writer returns only once
-// its own write's commit is on disk (or failed).
+// committed together, in one transaction with one sync. Each write is answered only
+// once its own write's commit is on disk (or failed).
 //
-// There is no commit thread: the first writer of each batch leads it. Writers join the
-// open batch as they come; its leader waits for the batch before to be committed, then
-// closes its batch (every writer who joined by then: batches grow with the crowd),
-// commits it on its own thread and wakes the batch's writers with one store and one
-// wake-up, which also tells the next batch's leader to go. A write alone costs no
-// thread hand-over at all, and the woken writers need no lock to leave.
+// Writes are handed in without waiting (submit): the connection's socket thread goes on
+// serving the others, and its write is answered through the write's `committed`. One
+// commit thread takes everything waiting (up to kMaxBatch) as one batch, commits it,
+// and answers its writes; meanwhile the next batch gathers. It is woken only when it
+// sleeps, so under a crowd a batch costs one wake-up or none, however many writers it
+// holds. A caller that can block (the operator's desk, tests) uses write().
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/store/RankingStore.h"
@@ -38,33 +41,43 @@ struct PendingWrite {
     ModerationResult moderated = ModerationResult::StoreError;  // a remove, a rename, a probe
     ProvenResult proven = ProvenResult::StoreError;
     std::int64_t reachedAt = 0;  // when a registration or raise took effect
+    // Told the results on the commit thread, once the batch is on disk or failed.
+    std::function<void(const PendingWrite& write)> committed;
 };
 
 class WriteQueue {
 public:
-    // Commits one batch, in order, and fills in each write's result. Called by one
-    // writer at a time, never by two at once.
+    // Commits one batch, in order, and fills in each write's result. Called by the
+    // commit thread alone.
     using CommitBatch = std::function<void(const std::vector<PendingWrite*>& batch)>;
+    // A batch holds what waits, but no more than this: a commit that has waited for a
+    // long sync answers its writers without also holding every write since.
+    static constexpr std::size_t kMaxBatch = 4096;
 
     explicit WriteQueue(CommitBatch commit);
+    // Commits what still waits, then stops the commit thread.
+    ~WriteQueue();
     WriteQueue(const WriteQueue&) = delete;
     WriteQueue& operator=(const WriteQueue&) = delete;
 
-    // Blocks until the write's batch is committed; safe from many threads at once.
+    // Hands in a write without waiting; safe from many threads at once.
+    void submit(std::unique_ptr<PendingWrite> write);
+    // Blocks until the write's batch is committed, with the results in `write`.
     void write(PendingWrite& write);
 
 private:
-    void waitUntilCommitted(std::uint64_t batch);
-    void markCommitted(std::uint64_t batch);
+    void run();
+    std::vector<std::unique_ptr<PendingWrite>> nextBatch(std::unique_lock<std::mutex>& lock);
+    void commitAndAnswer(std::vector<std::unique_ptr<PendingWrite>>& batch);
 
     CommitBatch commit_;
     std::mutex mutex_;
-    std::vector<PendingWrite*> open_;  // the batch writers are joining, first one leads
-    std::uint64_t openBatch_ = 1;      // its number; batch 0 counts as committed
-    // The latest committed batch of even and of odd number: the writers of one batch
-    // wait on its word, so a wake-up reaches them and the next leader, not the writers
-    // of the batch being gathered.
-    std::atomic<std::uint64_t> committed_[2] = {0, 0};
+    std::condition_variable arrived_;
+    std::vector<std::unique_ptr<PendingWrite>> waiting_;  // the batch being gathered
+    bool sleeping_ = false;  // the commit thread waits for a write
+    bool stopping_ = false;
+    std::vector<PendingWrite*> batchView_;  // the commit thread's own
+    std::thread thread_;  // last: it starts once the rest is ready
 };
 
 }  // namespace ranking

@@ -1,6 +1,10 @@
 // The SQLite store on its own: ranking order under an unhelpful clock, and reopening.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -76,3 +80,73 @@ TEST_F(SqliteStoreTest, NamesAreStoredAsDataNeverAsSql) {
 }
 
 }  // namespace
+
+// Writes started without waiting (as the HTTP front's socket threads start them) are
+// answered once each, with what the blocking call would have said, only when the write
+// is on disk and on the board: a store opened again holds every answered write.
+namespace {
+
+struct StartedWrite {
+    const char* why;
+    bool registration;  // else a score upload
+    const char* name;
+    std::int64_t score;
+    int expected;  // a RegisterResult or a SubmitResult
+};
+
+}  // namespace
+
+TEST_F(SqliteStoreTest, WritesStartedWithoutWaitingAreAnsweredOnceDurable) {
+    const std::vector<StartedWrite> writes = {
+        {"AFreeName", true, "lee1", 0, static_cast<int>(RegisterResult::Registered)},
+        {"ATakenName", true, "kim1", 0, static_cast<int>(RegisterResult::NameTaken)},
+        {"ARaise", false, "kim1", 80, static_cast<int>(SubmitResult::Raised)},
+        {"NoRaise", false, "park1", 10, static_cast<int>(SubmitResult::Kept)},
+        {"AnUnknownName", false, "nobody1", 5, static_cast<int>(SubmitResult::UnknownName)},
+        {"AnotherFreeName", true, "choi1", 0, static_cast<int>(RegisterResult::Registered)},
+    };
+    {
+        auto store = open();
+        ASSERT_TRUE(store);
+        ASSERT_EQ(store->registerName("kim1"), RegisterResult::Registered);
+        ASSERT_EQ(store->registerName("park1"), RegisterResult::Registered);
+        ASSERT_EQ(store->submitScore("park1", 50), SubmitResult::Raised);
+        ASSERT_TRUE(store->writesWithoutWaiting());
+        std::mutex mutex;
+        std::condition_variable answered;
+        std::vector<int> answers(writes.size(), 0);
+        std::vector<int> results(writes.size(), -1);
+        std::vector<int> ranks(writes.size(), 0);
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            auto answer = [&, i](int result) {
+                // Asked inside the answer: the board already holds the write.
+                int rank = store->rankOf(writes[i].name).value_or(0);
+                std::lock_guard<std::mutex> lock(mutex);
+                ++answers[i];
+                results[i] = result;
+                ranks[i] = rank;
+                answered.notify_all();
+            };
+            if (writes[i].registration) {
+                store->startRegistration(writes[i].name, "", [answer](RegisterResult r) { answer(static_cast<int>(r)); });
+            } else {
+                store->startSubmission(writes[i].name, writes[i].score,
+                                       [answer](SubmitResult r) { answer(static_cast<int>(r)); });
+            }
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        answered.wait_for(lock, std::chrono::seconds(30), [&] {
+            return std::all_of(answers.begin(), answers.end(), [](int n) { return n > 0; });
+        });
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            SCOPED_TRACE(writes[i].why);
+            EXPECT_EQ(answers[i], 1);
+            EXPECT_EQ(results[i], writes[i].expected);
+            EXPECT_EQ(ranks[i] > 0, std::string(writes[i].name) != "nobody1");
+        }
+        EXPECT_EQ(store->rankOf("kim1"), 1);  // raised to 80, above park1's 50
+    }
+    auto reopened = open();
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(names(*reopened), (std::vector<std::string>{"kim1", "park1", "lee1", "choi1"}));
+}

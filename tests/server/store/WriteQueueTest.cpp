@@ -1,10 +1,13 @@
-// Group commit without a commit thread: under crowds of writers every write is
-// committed exactly once, never two commits at once, a writer returns only after the
-// commit that held its write (so one writer's writes land in order), and no batch is
-// empty.
+// Group commit: under crowds of writers every write is committed exactly once, never
+// two commits at once, a writer returns (or is answered) only after the commit that held
+// its write, one writer's writes land in the order they were handed in, and no batch is
+// empty or larger than the bound. Writers that wait (write) and writers that hand in
+// and go on (submit) are served alike.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -22,6 +25,7 @@ struct Crowd {
     const char* why;
     int writers;
     int writesEach;
+    bool submitted;  // handed in without waiting, else written and waited for
 };
 
 class WriteQueueCrowds : public ::testing::TestWithParam<Crowd> {};
@@ -31,6 +35,7 @@ TEST_P(WriteQueueCrowds, EveryWriteIsCommittedOnceBeforeItsWriterReturns) {
     std::atomic<int> committing{0};
     std::atomic<bool> overlapped{false};
     std::atomic<bool> emptyBatch{false};
+    std::atomic<bool> oversized{false};
     std::atomic<int> commits{0};
     std::mutex seenMutex;
     std::multiset<std::string> committed;
@@ -39,6 +44,7 @@ TEST_P(WriteQueueCrowds, EveryWriteIsCommittedOnceBeforeItsWriterReturns) {
         [&](const std::vector<PendingWrite*>& batch) {
             if (committing.fetch_add(1) != 0) overlapped = true;
             if (batch.empty()) emptyBatch = true;
+            if (batch.size() > WriteQueue::kMaxBatch) oversized = true;
             std::this_thread::yield();  // let more writers pile up behind this commit
             {
                 std::lock_guard<std::mutex> lock(seenMutex);
@@ -54,21 +60,41 @@ TEST_P(WriteQueueCrowds, EveryWriteIsCommittedOnceBeforeItsWriterReturns) {
         });
 
     std::vector<std::thread> writers;
+    std::atomic<int> answered{0};
     for (int w = 0; w < crowd.writers; ++w) {
         writers.emplace_back([&, w] {
-            std::int64_t lastCommit = 0;
+            auto lastCommit = std::make_shared<std::int64_t>(0);
             for (int n = 0; n < crowd.writesEach; ++n) {
-                PendingWrite write;
-                write.name = std::to_string(w) + "/" + std::to_string(n);
-                queue.write(write);
-                EXPECT_EQ(write.moderated, ranking::ModerationResult::Done) << write.name << " came back uncommitted";
-                EXPECT_GT(write.score, lastCommit) << write.name << " came back before a later commit held it";
-                lastCommit = write.score;
+                std::string name = std::to_string(w) + "/" + std::to_string(n);
+                // Only the commit thread answers one writer's submits, one after the
+                // other, so the last commit seen needs no lock.
+                auto check = [name, lastCommit, &answered](const PendingWrite& write) {
+                    EXPECT_EQ(write.moderated, ranking::ModerationResult::Done) << name << " came back uncommitted";
+                    EXPECT_GE(write.score, *lastCommit) << name << " was committed before an earlier write of its writer";
+                    *lastCommit = write.score;
+                    ++answered;
+                };
+                if (crowd.submitted) {
+                    auto write = std::make_unique<PendingWrite>();
+                    write->name = name;
+                    write->committed = check;
+                    queue.submit(std::move(write));
+                } else {
+                    PendingWrite write;
+                    write.name = name;
+                    queue.write(write);
+                    EXPECT_GT(write.score, *lastCommit) << name << " came back before a later commit held it";
+                    check(write);
+                }
             }
         });
     }
     for (auto& writer : writers) writer.join();
-
+    for (int attempt = 0; attempt < 10000 && answered < crowd.writers * crowd.writesEach; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(answered.load(), crowd.writers * crowd.writesEach) << "a write was never answered";
+    EXPECT_FALSE(oversized) << "a batch held more than the bound";
     EXPECT_FALSE(overlapped) << "two commits ran at once";
     EXPECT_FALSE(emptyBatch) << "a commit was asked to write nothing";
     ASSERT_EQ(committed.size(), static_cast<std::size_t>(crowd.writers * crowd.writesEach));
@@ -81,8 +107,10 @@ TEST_P(WriteQueueCrowds, EveryWriteIsCommittedOnceBeforeItsWriterReturns) {
 
 INSTANTIATE_TEST_SUITE_P(
     Crowds, WriteQueueCrowds,
-    ::testing::Values(Crowd{"OneWriter", 1, 200}, Crowd{"TwoWriters", 2, 200}, Crowd{"SixtyFourWriters", 64, 50},
-                      Crowd{"FiveHundredWriters", 500, 4}),
+    ::testing::Values(Crowd{"OneWriter", 1, 200, false}, Crowd{"TwoWriters", 2, 200, false},
+                      Crowd{"SixtyFourWriters", 64, 50, false}, Crowd{"FiveHundredWriters", 500, 4, false},
+                      Crowd{"OneSubmitter", 1, 2000, true}, Crowd{"EightSubmitters", 8, 2000, true},
+                      Crowd{"SubmittersPastTheBound", 4, 5000, true}),
     [](const ::testing::TestParamInfo<Crowd>& info) { return std::string(info.param.why); });
 
 }  // namespace
