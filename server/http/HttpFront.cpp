@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/EventLoopThread.h"
 #include "server/admin/ServerMetrics.h"
 
 namespace ranking {
@@ -116,8 +117,16 @@ bool HttpFront::run() {
     acceptNext();
     trimMemoryLater();
     std::vector<std::thread> others;
-    for (std::size_t i = 1; i < loops_.size(); ++i) others.emplace_back([loop = loops_[i].get()] { loop->run(); });
-    io_.run();
+    for (std::size_t i = 1; i < loops_.size(); ++i) {
+        others.emplace_back([loop = loops_[i].get()] {
+            EventLoopThread mark(*loop);
+            loop->run();
+        });
+    }
+    {
+        EventLoopThread mark(io_);
+        io_.run();
+    }
     for (auto& thread : others) thread.join();
     running_ = false;
     return true;

@@ -15,6 +15,8 @@
 
 namespace ranking {
 
+class AsyncRankingStore;
+
 struct RankedPlayer {
     std::string name;
     std::int64_t score = 0;
@@ -81,6 +83,10 @@ public:
     // (they read memory, not a disk or a network): the HTTP front then answers what they
     // decide on its socket threads.
     virtual bool readsFromMemory() const { return false; }
+    // The same store asked without waiting (AsyncRankingStore.h), where the calling
+    // thread can: a store across the network, on a thread that runs an event loop (a
+    // socket thread). Null: ask the calls above, on a thread that may wait.
+    virtual AsyncRankingStore* withoutWaiting() { return nullptr; }
     // What registerName would answer, when memory alone can tell (a name held without a
     // key to compare); nothing when only the write itself can.
     virtual std::optional<RegisterResult> registrationKnownAtOnce(const std::string&, const std::string&) {

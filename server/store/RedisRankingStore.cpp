@@ -9,11 +9,15 @@
 #include <tuple>
 #include <utility>
 
+#include "server/EventLoopThread.h"
+
 namespace ranking {
 
 namespace {
 
 const std::vector<std::string> kKeys = {"{quarvo}:players", "{quarvo}:board", "{quarvo}:reach"};
+// Beside the board's keys, with the same hash tag, so one cluster slot holds them all.
+constexpr const char* kBannedKey = "{quarvo}:banned";
 constexpr std::size_t kReachDigits = 15;  // width of the inverted reach order in a member
 
 // The key of a used ticket and of a flood-limit bucket: in the board's slot too.
@@ -216,6 +220,10 @@ std::pair<RedisResult, RedisResult> sendAndWait(RedisConnection& connection, boo
     return {std::move(results[at]), std::move(waited)};
 }
 
+std::vector<std::string> topCommand(int limit) {
+    return {"ZREVRANGE", kKeys[1], "0", std::to_string(limit - 1), "WITHSCORES"};
+}
+
 std::int64_t scoreFrom(const std::string& text) { return static_cast<std::int64_t>(std::strtod(text.c_str(), nullptr)); }
 
 // Players from `pairs` elements of a reply (member, score, member, score, ...).
@@ -248,6 +256,85 @@ int connectedReplicas(RedisConnection& connection) {
     return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 17);
 }
 
+// A write's reply beside WAIT's: the reply when enough replicas hold the write, else a
+// failure (the call runs again, safely: see the scripts, or fails).
+RedisResult heldByReplicas(RedisResult result, const RedisResult& waited, int replicas, const std::string& address) {
+    if (!result.reply || result.isError()) return result;
+    if (waited.reply && !waited.isError() && waited.integer() >= replicas) return result;
+    std::string why = waited.reply ? (waited.isError() ? waited.text()
+                                                       : std::to_string(waited.integer()) + " of " +
+                                                             std::to_string(replicas) + " replicas")
+                                   : waited.transport;
+    return RedisResult{nullptr, address + ": the write reached only " + why};
+}
+
+bool isNoScript(const RedisResult& result) { return result.isError() && result.text().rfind("NOSCRIPT", 0) == 0; }
+
+bool isInteger(const RedisResult& result) {
+    return result.reply && !result.isError() && result.reply->type == REDIS_REPLY_INTEGER;
+}
+
+// What each call makes of its reply, the same with and without waiting.
+RegisterResult registeredFrom(const RedisResult& result, const StoreLog& log) {
+    if (!isInteger(result)) {
+        if (log) log("redis: registering a name failed: " + result.failure());
+        return RegisterResult::StoreError;
+    }
+    return result.integer() == 1 ? RegisterResult::Registered : RegisterResult::NameTaken;
+}
+
+SubmitResult submittedFrom(const RedisResult& result, const StoreLog& log) {
+    if (!isInteger(result)) {
+        if (log) log("redis: a score upload failed: " + result.failure());
+        return SubmitResult::StoreError;
+    }
+    switch (result.integer()) {
+        case 1: return SubmitResult::Raised;
+        case 0: return SubmitResult::Kept;
+        default: return SubmitResult::UnknownName;
+    }
+}
+
+std::optional<std::int64_t> tokenFrom(const RedisResult& result, const StoreLog& log) {
+    if (!isInteger(result)) {
+        if (log) log("redis: a flood-limit count failed: " + result.failure());
+        return std::nullopt;
+    }
+    return result.integer();
+}
+
+std::optional<std::vector<RankedPlayer>> topFrom(const RedisResult& result, const StoreLog& log) {
+    if (!result.reply || result.reply->type != REDIS_REPLY_ARRAY) {
+        if (log) log("redis: reading the list failed: " + result.failure());
+        return std::nullopt;
+    }
+    return playersFrom(*result.reply, result.reply->elements);
+}
+
+std::optional<Standings> standingsFrom(const RedisResult& result, const StoreLog& log) {
+    const redisReply* reply = result.reply.get();
+    if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements == 0 ||
+        reply->element[reply->elements - 1]->type != REDIS_REPLY_INTEGER) {
+        if (log) log("redis: reading the list failed: " + result.failure());
+        return std::nullopt;
+    }
+    return Standings{playersFrom(*reply, reply->elements - 1),
+                     static_cast<int>(reply->element[reply->elements - 1]->integer)};
+}
+
+std::optional<std::vector<std::string>> bansFrom(const RedisResult& result, const StoreLog& log) {
+    if (!result.reply || result.reply->type != REDIS_REPLY_ARRAY) {
+        if (log) log("redis: reading the bans failed: " + result.failure());
+        return std::nullopt;
+    }
+    std::vector<std::string> patterns;
+    for (std::size_t i = 0; i < result.reply->elements; ++i) {
+        const redisReply* pattern = result.reply->element[i];
+        if (pattern->str) patterns.emplace_back(pattern->str, pattern->len);
+    }
+    return patterns;
+}
+
 }  // namespace
 
 RedisRankingStore::RedisRankingStore(const RedisAddress& address, StoreLog log, RedisTimeouts timeouts)
@@ -263,7 +350,10 @@ RedisRankingStore::RedisRankingStore(const RedisAddress& address, StoreLog log, 
       proven_{kProvenScript, {}},
       bucket_{kBucketScript, {}},
       standings_{kStandingsScript, {}},
-      tokens_(std::random_device{}()) {}
+      tokens_(std::random_device{}()),
+      timeouts_(timeouts),
+      threadKey_(EventLoopThread::newOwnerId()),
+      withoutWaiting_(std::make_unique<WithoutWaiting>(*this)) {}
 
 std::unique_ptr<RedisRankingStore> RedisRankingStore::open(const RedisAddress& address, StoreLog log,
                                                            std::string& error, RedisTimeouts timeouts) {
@@ -332,50 +422,32 @@ RedisResult RedisRankingStore::runScript(const Script& script, const std::vector
 
 RedisResult RedisRankingStore::runScript(const Script& script, const std::vector<std::string>& keys,
                                          const std::vector<std::string>& arguments, bool write) {
-    std::vector<std::string> wait;
-    if (write && address_.replicas > 0) {
-        wait = {"WAIT", std::to_string(address_.replicas), std::to_string(address_.waitMs)};
-    }
+    std::vector<std::string> wait = waitFor(write);
     int attempts = 0;
     return router_.run([&](RedisConnection& connection, bool asking) {
         std::vector<std::string> sent = arguments;
         if (write) sent.push_back(++attempts > 1 ? "1" : "0");
         auto [result, waited] = sendAndWait(connection, asking, scriptCall("EVALSHA", script.sha, keys, sent), wait);
-        if (result.isError() && result.text().rfind("NOSCRIPT", 0) == 0) {
+        if (isNoScript(result)) {
             // A server that never saw the script (a new master after a failover, a restart).
             std::tie(result, waited) = sendAndWait(connection, asking, scriptCall("EVAL", script.source, keys, sent), wait);
         }
-        if (wait.empty() || !result.reply || result.isError()) return std::move(result);
-        if (waited.reply && !waited.isError() && waited.integer() >= address_.replicas) return std::move(result);
-        std::string why = waited.reply ? (waited.isError() ? waited.text()
-                                                           : std::to_string(waited.integer()) + " of " +
-                                                                 std::to_string(address_.replicas) + " replicas")
-                                       : waited.transport;
-        // Not answered: the call runs again (safely: see the scripts) or fails.
-        return RedisResult{nullptr, connection.address() + ": the write reached only " + why};
+        if (wait.empty()) return std::move(result);
+        return heldByReplicas(std::move(result), waited, address_.replicas, connection.address());
     });
 }
 
+std::vector<std::string> RedisRankingStore::waitFor(bool write) const {
+    if (!write || address_.replicas <= 0) return {};
+    return {"WAIT", std::to_string(address_.replicas), std::to_string(address_.waitMs)};
+}
+
 RegisterResult RedisRankingStore::registerName(const std::string& name, const std::string& keyHash) {
-    RedisResult result = runScript(register_, {name, claimToken(), keyHash}, true);
-    if (!result.reply || result.isError() || result.reply->type != REDIS_REPLY_INTEGER) {
-        if (log_) log_("redis: registering a name failed: " + result.failure());
-        return RegisterResult::StoreError;
-    }
-    return result.integer() == 1 ? RegisterResult::Registered : RegisterResult::NameTaken;
+    return registeredFrom(runScript(register_, {name, claimToken(), keyHash}, true), log_);
 }
 
 SubmitResult RedisRankingStore::submitScore(const std::string& name, std::int64_t score) {
-    RedisResult result = runScript(submit_, {name, std::to_string(score)}, true);
-    if (!result.reply || result.isError() || result.reply->type != REDIS_REPLY_INTEGER) {
-        if (log_) log_("redis: a score upload failed: " + result.failure());
-        return SubmitResult::StoreError;
-    }
-    switch (result.integer()) {
-        case 1: return SubmitResult::Raised;
-        case 0: return SubmitResult::Kept;
-        default: return SubmitResult::UnknownName;
-    }
+    return submittedFrom(runScript(submit_, {name, std::to_string(score)}, true), log_);
 }
 
 ProvenResult RedisRankingStore::submitProvenScore(const ProvenScore& proven) {
@@ -405,36 +477,19 @@ ProvenResult RedisRankingStore::submitProvenScore(const ProvenScore& proven) {
 // A bucket is worth no WAIT for replicas: after a failover a client at most gets a
 // fresh allowance.
 std::optional<std::int64_t> RedisRankingStore::takeRequestToken(const std::string& bucket, int perMinute) {
-    RedisResult result = runScript(bucket_, {bucketKey(bucket)}, {std::to_string(perMinute)}, false);
-    if (!result.reply || result.isError() || result.reply->type != REDIS_REPLY_INTEGER) {
-        if (log_) log_("redis: a flood-limit count failed: " + result.failure());
-        return std::nullopt;
-    }
-    return result.integer();
+    return tokenFrom(runScript(bucket_, {bucketKey(bucket)}, {std::to_string(perMinute)}, false), log_);
 }
 
 std::optional<std::vector<RankedPlayer>> RedisRankingStore::topScores(int limit) {
     if (limit <= 0) return std::vector<RankedPlayer>{};
     RedisResult result = router_.run([&](RedisConnection& connection, bool asking) {
-        return send(connection, asking, {"ZREVRANGE", kKeys[1], "0", std::to_string(limit - 1), "WITHSCORES"});
+        return send(connection, asking, topCommand(limit));
     });
-    if (!result.reply || result.reply->type != REDIS_REPLY_ARRAY) {
-        if (log_) log_("redis: reading the list failed: " + result.failure());
-        return std::nullopt;
-    }
-    return playersFrom(*result.reply, result.reply->elements);
+    return topFrom(result, log_);
 }
 
 std::optional<Standings> RedisRankingStore::standings(int limit, const std::string& name) {
-    RedisResult result = runScript(standings_, {name, std::to_string(std::max(limit, 0))}, false);
-    const redisReply* reply = result.reply.get();
-    if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements == 0 ||
-        reply->element[reply->elements - 1]->type != REDIS_REPLY_INTEGER) {
-        if (log_) log_("redis: reading the list failed: " + result.failure());
-        return std::nullopt;
-    }
-    return Standings{playersFrom(*reply, reply->elements - 1),
-                     static_cast<int>(reply->element[reply->elements - 1]->integer)};
+    return standingsFrom(runScript(standings_, {name, std::to_string(std::max(limit, 0))}, false), log_);
 }
 
 std::optional<int> RedisRankingStore::rankOf(const std::string& name) {
@@ -471,9 +526,6 @@ ModerationResult RedisRankingStore::renameName(const std::string& name, const st
     return moderate(rename_, {name, newName});
 }
 
-// Beside the board's keys, with the same hash tag, so one cluster slot holds them all.
-constexpr const char* kBannedKey = "{quarvo}:banned";
-
 ModerationResult RedisRankingStore::banPattern(const std::string& pattern) {
     RedisResult result = router_.run([&](RedisConnection& connection, bool asking) {
         return send(connection, asking, {"SADD", kBannedKey, pattern});
@@ -489,15 +541,7 @@ std::optional<std::vector<std::string>> RedisRankingStore::bannedPatterns() {
     RedisResult result = router_.run([&](RedisConnection& connection, bool asking) {
         return send(connection, asking, {"SMEMBERS", kBannedKey});
     });
-    if (!result.reply || result.reply->type != REDIS_REPLY_ARRAY) {
-        if (log_) log_("redis: reading the bans failed: " + result.failure());
-        return std::nullopt;
-    }
-    std::vector<std::string> patterns;
-    for (std::size_t i = 0; i < result.reply->elements; ++i) {
-        patterns.emplace_back(result.reply->element[i]->str, result.reply->element[i]->len);
-    }
-    return patterns;
+    return bansFrom(result, log_);
 }
 
 std::optional<std::int64_t> RedisRankingStore::playerCount() {
@@ -506,6 +550,134 @@ std::optional<std::int64_t> RedisRankingStore::playerCount() {
     });
     if (!result.reply || result.reply->type != REDIS_REPLY_INTEGER) return std::nullopt;
     return result.integer();
+}
+
+}  // namespace ranking
+
+// ---- Without waiting: the same scripts from the calling socket thread's own connection.
+
+namespace ranking {
+
+namespace {
+
+using Callback = RedisAsyncConnection::Callback;
+
+// Sends `command` and then, when `wait` is given, that WAIT for replicas, together:
+// `done` gets the command's reply and, with a wait, WAIT's.
+void sendAndWaitWithoutWaiting(const std::shared_ptr<RedisAsyncConnection>& connection,
+                               std::vector<std::string> command, const std::vector<std::string>& wait,
+                               std::function<void(RedisResult, RedisResult)> done) {
+    std::vector<std::vector<std::string>> commands;
+    commands.push_back(std::move(command));
+    if (!wait.empty()) commands.push_back(wait);
+    connection->pipeline(std::move(commands), [done = std::move(done)](std::vector<RedisResult> results) {
+        RedisResult waited = results.size() > 1 ? std::move(results[1]) : RedisResult{};
+        done(std::move(results[0]), std::move(waited));
+    });
+}
+
+}  // namespace
+
+class RedisRankingStore::WithoutWaiting final : public AsyncRankingStore {
+public:
+    explicit WithoutWaiting(RedisRankingStore& store) : store_(store) {}
+
+    void standings(int limit, const std::string& name, Then<std::optional<Standings>> then) override {
+        store_.runScriptWithoutWaiting(store_.standings_, kKeys, {name, std::to_string(std::max(limit, 0))}, false,
+                                       [log = store_.log_, then = std::move(then)](RedisResult result) {
+                                           then(standingsFrom(result, log));
+                                       });
+    }
+
+    void topScores(int limit, Then<std::optional<std::vector<RankedPlayer>>> then) override {
+        if (limit <= 0) return then(std::vector<RankedPlayer>{});
+        store_.sendWithoutWaiting(topCommand(limit), [log = store_.log_, then = std::move(then)](RedisResult result) {
+            then(topFrom(result, log));
+        });
+    }
+
+    void registerName(const std::string& name, const std::string& keyHash, Then<RegisterResult> then) override {
+        store_.runScriptWithoutWaiting(store_.register_, kKeys, {name, store_.claimToken(), keyHash}, true,
+                                       [log = store_.log_, then = std::move(then)](RedisResult result) {
+                                           then(registeredFrom(result, log));
+                                       });
+    }
+
+    void submitScore(const std::string& name, std::int64_t score, Then<SubmitResult> then) override {
+        store_.runScriptWithoutWaiting(store_.submit_, kKeys, {name, std::to_string(score)}, true,
+                                       [log = store_.log_, then = std::move(then)](RedisResult result) {
+                                           then(submittedFrom(result, log));
+                                       });
+    }
+
+    void takeRequestToken(const std::string& bucket, int perMinute, Then<std::optional<std::int64_t>> then) override {
+        store_.runScriptWithoutWaiting(store_.bucket_, {bucketKey(bucket)}, {std::to_string(perMinute)}, false,
+                                       [log = store_.log_, then = std::move(then)](RedisResult result) {
+                                           then(tokenFrom(result, log));
+                                       });
+    }
+
+    void bannedPatterns(Then<std::optional<std::vector<std::string>>> then) override {
+        store_.sendWithoutWaiting({"SMEMBERS", kBannedKey}, [log = store_.log_, then = std::move(then)](RedisResult result) {
+            then(bansFrom(result, log));
+        });
+    }
+
+private:
+    RedisRankingStore& store_;
+};
+
+RedisRankingStore::~RedisRankingStore() = default;
+
+AsyncRankingStore* RedisRankingStore::withoutWaiting() {
+    // A cluster's board may move between masters: its calls keep the blocking router.
+    if (address_.cluster || !EventLoopThread::current()) return nullptr;
+    return withoutWaiting_.get();
+}
+
+RedisAsyncRouter& RedisRankingStore::threadRouter() {
+    EventLoopThread* thread = EventLoopThread::current();
+    return thread->keep<RedisAsyncRouter>(threadKey_, [this, thread] {
+        const RedisNodeAddress& node = address_.nodes.front();
+        RedisAsyncConnection::Settings settings;
+        settings.host = node.host;
+        settings.port = node.port;
+        settings.database = address_.database;
+        return std::make_unique<RedisAsyncRouter>(thread->loop(), settings, timeouts_);
+    });
+}
+
+void RedisRankingStore::sendWithoutWaiting(std::vector<std::string> command, RedisAsyncConnection::Callback done) {
+    threadRouter().run(
+        [command = std::move(command)](const std::shared_ptr<RedisAsyncConnection>& connection, Callback reply) {
+            connection->command(command, std::move(reply));
+        },
+        std::move(done));
+}
+
+void RedisRankingStore::runScriptWithoutWaiting(const Script& script, std::vector<std::string> keys,
+                                                std::vector<std::string> arguments, bool write,
+                                                RedisAsyncConnection::Callback done) {
+    auto attempts = std::make_shared<int>(0);
+    auto attempt = [&script, keys = std::move(keys), arguments = std::move(arguments), write, attempts,
+                    wait = waitFor(write), replicas = address_.replicas](
+                       const std::shared_ptr<RedisAsyncConnection>& connection, Callback reply) {
+        std::vector<std::string> sent = arguments;
+        if (write) sent.push_back(++*attempts > 1 ? "1" : "0");
+        auto judged = [wait, replicas, address = connection->address(), reply](RedisResult result, RedisResult waited) {
+            reply(wait.empty() ? std::move(result) : heldByReplicas(std::move(result), waited, replicas, address));
+        };
+        sendAndWaitWithoutWaiting(
+            connection, scriptCall("EVALSHA", script.sha, keys, sent), wait,
+            [&script, keys, sent, wait, judged, weak = std::weak_ptr<RedisAsyncConnection>(connection)](
+                RedisResult result, RedisResult waited) {
+                auto again = weak.lock();
+                if (!isNoScript(result) || !again) return judged(std::move(result), std::move(waited));
+                // A server that never saw the script (a restart): the script itself, once.
+                sendAndWaitWithoutWaiting(again, scriptCall("EVAL", script.source, keys, sent), wait, judged);
+            });
+    };
+    threadRouter().run(std::move(attempt), std::move(done));
 }
 
 }  // namespace ranking

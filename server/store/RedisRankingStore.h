@@ -31,7 +31,9 @@
 #include <random>
 #include <string>
 
+#include "server/store/AsyncRankingStore.h"
 #include "server/store/RankingStore.h"
+#include "server/store/RedisAsyncRouter.h"
 #include "server/store/RedisRouter.h"
 #include "server/store/StoreAddress.h"
 
@@ -60,14 +62,21 @@ public:
     ModerationResult banPattern(const std::string& pattern) override;
     std::optional<std::vector<std::string>> bannedPatterns() override;
 
+    // On a socket thread (EventLoopThread.h), the calls the requests make, sent on that
+    // thread's own connection without waiting; one Redis server only (a cluster's calls
+    // keep the blocking router, which follows the board between masters).
+    AsyncRankingStore* withoutWaiting() override;
+
     // The stored best score of a name, -1 for a name nobody holds; nothing when the
     // store failed. (The game never asks for it; operators and tests do.)
     std::optional<std::int64_t> bestScore(const std::string& name);
 
     // Use open().
     RedisRankingStore(const RedisAddress& address, StoreLog log, RedisTimeouts timeouts);
+    ~RedisRankingStore() override;
 
 private:
+    class WithoutWaiting;
     struct Script {
         const char* source;
         std::string sha;
@@ -79,6 +88,13 @@ private:
     RedisResult runScript(const Script& script, const std::vector<std::string>& arguments, bool write);
     RedisResult runScript(const Script& script, const std::vector<std::string>& keys,
                           const std::vector<std::string>& arguments, bool write);
+    // The WAIT that follows a write when replicas must hold it; empty otherwise.
+    std::vector<std::string> waitFor(bool write) const;
+    // The calling socket thread's router, made the first time the thread asks.
+    RedisAsyncRouter& threadRouter();
+    void sendWithoutWaiting(std::vector<std::string> command, RedisAsyncConnection::Callback done);
+    void runScriptWithoutWaiting(const Script& script, std::vector<std::string> keys,
+                                 std::vector<std::string> arguments, bool write, RedisAsyncConnection::Callback done);
     std::string claimToken();
     ModerationResult moderate(const Script& script, const std::vector<std::string>& arguments);
 
@@ -96,6 +112,9 @@ private:
     Script standings_;
     std::mutex tokenMutex_;
     std::mt19937_64 tokens_;
+    RedisTimeouts timeouts_;
+    std::uint64_t threadKey_;  // what this store keeps on each socket thread
+    std::unique_ptr<WithoutWaiting> withoutWaiting_;
 };
 
 }  // namespace ranking

@@ -35,14 +35,6 @@ std::uint16_t crc16(const std::string& bytes) {
 
 bool startsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// Error replies that mean "not now": the cluster is failing over or resharding, or
-// the server is still loading its data.
-bool isPassing(const std::string& error) {
-    for (const char* code : {"TRYAGAIN", "CLUSTERDOWN", "LOADING", "MASTERDOWN", "READONLY", "NOREPLICAS", "BUSY"}) {
-        if (startsWith(error, code)) return true;
-    }
-    return false;
-}
 
 // "MOVED 3999 127.0.0.1:6381" / "ASK 3999 127.0.0.1:6381" -> "127.0.0.1:6381".
 std::string redirectTarget(const std::string& error) {
@@ -65,6 +57,13 @@ std::string joinAddress(const std::string& host, long long port) {
 }
 
 }  // namespace
+
+bool isPassingRedisError(const std::string& error) {
+    for (const char* code : {"TRYAGAIN", "CLUSTERDOWN", "LOADING", "MASTERDOWN", "READONLY", "NOREPLICAS", "BUSY"}) {
+        if (startsWith(error, code)) return true;
+    }
+    return false;
+}
 
 int redisClusterSlot(const std::string& key) {
     auto open = key.find('{');
@@ -272,7 +271,7 @@ RedisResult RedisRouter::run(const Work& work) {
                 else askTarget = redirectTarget(text);
                 continue;
             }
-            if (!moved && !ask && !isPassing(text)) return last;  // a lasting error: retrying cannot help
+            if (!moved && !ask && !isPassingRedisError(text)) return last;  // a lasting error: retrying cannot help
         }
         if (address_.cluster) refreshSlotMap(error);
         if (Clock::now() + pause >= deadline) return last;

@@ -25,6 +25,10 @@ namespace ranking {
 
 using StoreLog = std::function<void(const std::string& line)>;
 
+// True for error replies that mean "not now": the cluster is failing over or
+// resharding, or the server is still loading its data. A call tries again.
+bool isPassingRedisError(const std::string& error);
+
 // The hash slot of a key (the part inside {braces}, when there is one).
 int redisClusterSlot(const std::string& key);
 

@@ -144,6 +144,7 @@ public:
     }
 
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     bool running() const { return pid_ > 0; }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
 
