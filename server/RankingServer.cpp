@@ -12,6 +12,7 @@
 #include "server/http/ClientAddress.h"
 #include "server/http/HttpsRedirect.h"
 #include "server/http/OpenFileLimit.h"
+#include "server/store/AsyncRankingStore.h"
 #include "server/store/StoreFactory.h"
 #include "server/verify/ServerSecret.h"
 
@@ -89,15 +90,26 @@ RankingServer::RankingServer(std::unique_ptr<RankingStore> store, const ServerOp
             [this](const Request& request) { return Answer::later([this, request] { return desk_->handle(request); }); },
             [](const std::string&) { return std::string("refused\n"); }, adminSettings(), std::move(log));
     }
+    // A ban read from the store: none when it could not be read (the registration itself
+    // will meet the store's trouble).
+    auto banned = [](const std::string& name, const std::optional<std::vector<std::string>>& bans) {
+        return bans && std::any_of(bans->begin(), bans->end(),
+                                   [&](const std::string& pattern) { return matchesPattern(name, pattern); });
+    };
     service_.setRegistrationHooks(
-        [this](const std::string& name) {
+        [this, banned](const std::string& name) {
             if (blocklist_ && blocklist_->blocks(name)) return true;
-            std::optional<std::vector<std::string>> bans = store_->bannedPatterns();
-            if (!bans) return false;  // the registration itself will meet the store's trouble
-            return std::any_of(bans->begin(), bans->end(),
-                               [&](const std::string& pattern) { return matchesPattern(name, pattern); });
+            return banned(name, store_->bannedPatterns());
         },
-        [this](const std::string& name, const std::string& address) { registrations_.add(name, address); });
+        [this](const std::string& name, const std::string& address) { registrations_.add(name, address); },
+        [this, banned](const std::string& name, std::function<void(bool)> verdict) {
+            if (blocklist_ && blocklist_->blocks(name)) return verdict(true);
+            AsyncRankingStore* async = store_->withoutWaiting();
+            if (!async) return verdict(banned(name, store_->bannedPatterns()));
+            async->bannedPatterns([name, banned, verdict = std::move(verdict)](std::optional<std::vector<std::string>> bans) {
+                verdict(banned(name, bans));
+            });
+        });
     metrics().gauge("quarvo_open_connections", "Open connections on the public listener.",
                     [this] { return static_cast<double>(front_->openConnections()); });
     metrics().gauge("quarvo_players", "Players on the board.", [this] {

@@ -7,6 +7,7 @@
 #include "server/Score.h"
 #include "server/admin/ServerMetrics.h"
 #include "server/site/SiteRouter.h"
+#include "server/store/AsyncRankingStore.h"
 #include "server/verify/NameKey.h"
 
 namespace ranking {
@@ -15,7 +16,11 @@ namespace {
 
 constexpr const char* kMaintenanceLine = "SeverChecking";
 
+}  // namespace
+
 enum class Exchange { NameCheck, InsertRanking, LoadRanking, NewGame };
+
+namespace {
 
 std::optional<Exchange> exchangeAt(const std::string& path) {
     if (path == kNameCheckPath) return Exchange::NameCheck;
@@ -96,17 +101,21 @@ RankingService::RankingService(RankingStore& store, MaintenanceSettings maintena
 Reply RankingService::handleRequest(const Request& request) const { return answerFromMemory(request).finish(); }
 
 Answer RankingService::answer(const Request& request) const {
-    // Every read of such a store is a round trip: all of it waits off the socket thread.
-    if (!store_.readsFromMemory()) return Answer::later([this, request] { return handleRequest(request); });
-    return answerFromMemory(request);
+    if (store_.readsFromMemory()) return answerFromMemory(request);
+    // Every read of such a store is a round trip: asked without waiting where this thread
+    // can, else all of it waits off the socket thread.
+    if (AsyncRankingStore* async = store_.withoutWaiting()) return answerFromMemory(request, async);
+    return Answer::later([this, request] { return handleRequest(request); });
 }
 
-Answer RankingService::answerFromMemory(const Request& request) const {
-    if (router_) return router_->answer(request, [this](const Request& script) { return answerScript(script); });
-    return answerScript(request);
+Answer RankingService::answerFromMemory(const Request& request, AsyncRankingStore* async) const {
+    if (router_) {
+        return router_->answer(request, [this, async](const Request& script) { return answerScript(script, async); });
+    }
+    return answerScript(request, async);
 }
 
-Answer RankingService::answerScript(const Request& request) const {
+Answer RankingService::answerScript(const Request& request, AsyncRankingStore* async) const {
     std::optional<Exchange> exchange = exchangeAt(request.path);
     // Without verified scores there is no new-game script, so the game plays its own deals.
     if (!exchange || (*exchange == Exchange::NewGame && !verified_)) return Reply{404, "not found"};
@@ -119,23 +128,45 @@ Answer RankingService::answerScript(const Request& request) const {
     // client that takes non-2xx as a failure still shows the protocol's own answer.
     std::string refusal = refusalBody(*exchange);
     if (request.body.size() > maxBodyBytes()) return Reply{413, refusal};
-    if (auto wait = floodGate_.secondsToWait(limitedKindOf(*exchange), request.clientAddress)) {
-        return tooManyRequests(*wait);
+    LimitedKind kind = limitedKindOf(*exchange);
+    if (async) {
+        return afterFloodGate(kind, request.clientAddress, *async, [this, exchange = *exchange, request, async] {
+            return answerFields(exchange, request, async);
+        });
     }
-    std::optional<FormFields> form = parseFormBody(request.body);
-    std::optional<RequestFields> fields = form ? readFields(*form, verified_ != nullptr) : std::nullopt;
-    if (!fields) return Reply{200, refusal};
-
-    switch (*exchange) {
-        case Exchange::NameCheck: return nameCheck(*fields, request.clientAddress);
-        case Exchange::InsertRanking: return insertRanking(*fields);
-        case Exchange::LoadRanking: return loadRanking(*fields);
-        case Exchange::NewGame: return newGame();
-    }
-    return Reply{500, refusal};
+    if (auto wait = floodGate_.secondsToWait(kind, request.clientAddress)) return tooManyRequests(*wait);
+    return answerFields(*exchange, request, nullptr);
 }
 
-Answer RankingService::nameCheck(const RequestFields& fields, const std::string& address) const {
+Answer RankingService::afterFloodGate(LimitedKind kind, const std::string& clientAddress, AsyncRankingStore& async,
+                                      std::function<Answer()> next) const {
+    std::optional<FloodBucket> bucket = floodGate_.bucketFor(kind, clientAddress);
+    if (!bucket) return next();
+    return Answer::whenDone([&async, bucket = *bucket, next = std::move(next)](Answer::Done done) {
+        async.takeRequestToken(bucket.name, bucket.perMinute,
+                               [next, done = std::move(done)](std::optional<std::int64_t> waitMs) mutable {
+                                   if (auto wait = FloodGate::secondsFrom(waitMs)) return done(tooManyRequests(*wait));
+                                   next().start(std::move(done));
+                               });
+    });
+}
+
+Answer RankingService::answerFields(Exchange exchange, const Request& request, AsyncRankingStore* async) const {
+    std::optional<FormFields> form = parseFormBody(request.body);
+    std::optional<RequestFields> fields = form ? readFields(*form, verified_ != nullptr) : std::nullopt;
+    if (!fields) return Reply{200, refusalBody(exchange)};
+
+    switch (exchange) {
+        case Exchange::NameCheck: return nameCheck(*fields, request.clientAddress, async);
+        case Exchange::InsertRanking: return insertRanking(*fields, async);
+        case Exchange::LoadRanking: return loadRanking(*fields, async);
+        case Exchange::NewGame: return newGame();
+    }
+    return Reply{500, refusalBody(exchange)};
+}
+
+Answer RankingService::nameCheck(const RequestFields& fields, const std::string& address,
+                                 AsyncRankingStore* async) const {
     // The score field plays no part: a new name starts at 0, so a damaged best score
     // in the game's save cannot keep a free name from being registered.
     if (!fields.name || !isValidPlayerName(*fields.name)) return Reply{200, "fail"};
@@ -146,6 +177,7 @@ Answer RankingService::nameCheck(const RequestFields& fields, const std::string&
         keyHash = *hash;
     }
     if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
+    if (async && (refusesNameLater_ || !refusesName_)) return registerWithoutWaiting(*fields.name, keyHash, address, *async);
     if (refusesName_ && refusesName_(*fields.name)) return Reply{200, "fail"};
     if (auto known = store_.registrationKnownAtOnce(*fields.name, keyHash)) {
         return registered(*known, *fields.name, address);
@@ -159,6 +191,23 @@ Answer RankingService::nameCheck(const RequestFields& fields, const std::string&
     }
     return Answer::later([this, name = *fields.name, keyHash, address] {
         return registered(store_.registerName(name, keyHash), name, address);
+    });
+}
+
+// The name's test and then the registration, each sent without waiting.
+Answer RankingService::registerWithoutWaiting(const std::string& name, const std::string& keyHash,
+                                              const std::string& address, AsyncRankingStore& async) const {
+    return Answer::whenDone([this, name, keyHash, address, &async](Answer::Done done) {
+        auto write = [this, name, keyHash, address, &async](Answer::Done done) {
+            async.registerName(name, keyHash, [this, name, address, done = std::move(done)](RegisterResult result) {
+                done(registered(result, name, address));
+            });
+        };
+        if (!refusesNameLater_) return write(std::move(done));
+        refusesNameLater_(name, [write, done = std::move(done)](bool refused) mutable {
+            if (refused) return done(Reply{200, "fail"});
+            write(std::move(done));
+        });
     });
 }
 
@@ -187,12 +236,17 @@ Reply submitted(SubmitResult result) {
 
 }  // namespace
 
-Answer RankingService::insertRanking(const RequestFields& fields) const {
+Answer RankingService::insertRanking(const RequestFields& fields, AsyncRankingStore* async) const {
     if (!fields.name || !isValidPlayerName(*fields.name) || !fields.score) return Reply{200, "refused"};
     if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
     // A proof is replayed whatever it raises, and its ticket is used up in the file.
     if (verified_) return Answer::later([this, fields] { return insertProvenScore(fields); });
     if (auto known = store_.submissionKnownAtOnce(*fields.name, *fields.score)) return submitted(*known);
+    if (async) {
+        return Answer::whenDone([name = *fields.name, score = *fields.score, async](Answer::Done done) {
+            async->submitScore(name, score, [done = std::move(done)](SubmitResult result) { done(submitted(result)); });
+        });
+    }
     if (store_.writesWithoutWaiting()) {
         return Answer::whenDone([this, name = *fields.name, score = *fields.score](Answer::Done done) {
             store_.startSubmission(name, score, [done = std::move(done)](SubmitResult result) { done(submitted(result)); });
@@ -246,16 +300,9 @@ Reply RankingService::newGame() const {
     return {200, newGameReply(*issued)};
 }
 
-Reply RankingService::loadRanking(const RequestFields& fields) const {
-    // The list does not use the score, so one that is not possible does not hide it.
-    if (!fields.name) return {200, "0"};
-    std::optional<Standings> standings;
-    if (isValidPlayerName(*fields.name)) {
-        standings = store_.standings(kListLength, *fields.name);
-    } else if (auto top = store_.topScores(kListLength)) {
-        // Something that is not a name cannot be registered: rank 0 without asking the store.
-        standings = Standings{std::move(*top), 0};
-    }
+namespace {
+
+Reply listReply(const std::optional<Standings>& standings) {
     if (!standings) return {500, "0"};
     std::string body;
     for (const RankedPlayer& player : standings->top) {
@@ -266,6 +313,30 @@ Reply RankingService::loadRanking(const RequestFields& fields) const {
     }
     body += std::to_string(standings->rank);
     return {200, body};
+}
+
+}  // namespace
+
+Answer RankingService::loadRanking(const RequestFields& fields, AsyncRankingStore* async) const {
+    // The list does not use the score, so one that is not possible does not hide it.
+    if (!fields.name) return Reply{200, "0"};
+    // Something that is not a name cannot be registered: rank 0 without asking the store.
+    bool isName = isValidPlayerName(*fields.name);
+    if (async) {
+        return Answer::whenDone([name = *fields.name, isName, async](Answer::Done done) {
+            if (isName) {
+                return async->standings(kListLength, name, [done = std::move(done)](std::optional<Standings> standings) {
+                    done(listReply(standings));
+                });
+            }
+            async->topScores(kListLength, [done = std::move(done)](std::optional<std::vector<RankedPlayer>> top) {
+                done(listReply(top ? std::optional<Standings>(Standings{std::move(*top), 0}) : std::nullopt));
+            });
+        });
+    }
+    if (isName) return listReply(store_.standings(kListLength, *fields.name));
+    std::optional<std::vector<RankedPlayer>> top = store_.topScores(kListLength);
+    return listReply(top ? std::optional<Standings>(Standings{std::move(*top), 0}) : std::nullopt);
 }
 
 }  // namespace ranking

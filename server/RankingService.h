@@ -70,6 +70,8 @@ std::string refusalBodyFor(const std::string& path);
 bool isScriptPath(const std::string& path);
 
 class SiteRouter;
+class AsyncRankingStore;
+enum class Exchange;
 
 class RankingService {
 public:
@@ -98,33 +100,46 @@ public:
     // Asked before a name is registered: true refuses it (the blocklist, the desk's
     // bans; the game reads "fail", as for a taken name). Told of each registration with
     // the client's address. Set before serving; either may be empty.
+    // `refusesLater` is the same test without waiting, for a store asked without waiting
+    // (its bans are read across the network); it hands its verdict on once.
     using NameTest = std::function<bool(const std::string& name)>;
+    using NameTestLater = std::function<void(const std::string& name, std::function<void(bool refused)> verdict)>;
     using RegistrationNote = std::function<void(const std::string& name, const std::string& address)>;
-    void setRegistrationHooks(NameTest refuses, RegistrationNote registered) {
+    void setRegistrationHooks(NameTest refuses, RegistrationNote registered, NameTestLater refusesLater = {}) {
         refusesName_ = std::move(refuses);
         registered_ = std::move(registered);
+        refusesNameLater_ = std::move(refusesLater);
     }
 
     // The largest body a script takes: a proof makes it larger.
     std::size_t maxBodyBytes() const { return verified_ ? kMaxProofBodyBytes : kMaxBodyBytes; }
 
 private:
-    // Memory first, whatever the store: the rest is left in the answer's work.
-    Answer answerFromMemory(const Request& request) const;
-    Answer answerScript(const Request& request) const;
+    // Memory first, whatever the store: the rest is left in the answer's work. With
+    // `async` (a store asked without waiting, on its socket thread) what the store must
+    // tell is asked through it, and the answer completes when it has told.
+    Answer answerFromMemory(const Request& request, AsyncRankingStore* async = nullptr) const;
+    Answer answerScript(const Request& request, AsyncRankingStore* async) const;
+    // The flood limit's bucket asked without waiting, then `next` when the client may go on.
+    Answer afterFloodGate(LimitedKind kind, const std::string& clientAddress, AsyncRankingStore& async,
+                          std::function<Answer()> next) const;
+    Answer answerFields(Exchange exchange, const Request& request, AsyncRankingStore* async) const;
 
-    Answer nameCheck(const RequestFields& fields, const std::string& address) const;
+    Answer nameCheck(const RequestFields& fields, const std::string& address, AsyncRankingStore* async) const;
+    Answer registerWithoutWaiting(const std::string& name, const std::string& keyHash, const std::string& address,
+                                  AsyncRankingStore& async) const;
     Reply registered(RegisterResult result, const std::string& name, const std::string& address) const;
-    Answer insertRanking(const RequestFields& fields) const;
+    Answer insertRanking(const RequestFields& fields, AsyncRankingStore* async) const;
     Reply insertProvenScore(const RequestFields& fields) const;
     Reply refuseUpload(const std::string& name, const std::string& why) const;
-    Reply loadRanking(const RequestFields& fields) const;
+    Answer loadRanking(const RequestFields& fields, AsyncRankingStore* async) const;
     Reply newGame() const;
 
     RankingStore& store_;
     MaintenanceSettings maintenance_;
     const SiteRouter* router_ = nullptr;
     NameTest refusesName_;
+    NameTestLater refusesNameLater_;
     RegistrationNote registered_;
     const VerifiedScores* verified_ = nullptr;
     FloodGate floodGate_;

@@ -23,13 +23,21 @@ KindLimit limitOf(LimitedKind kind, const RateLimits& limits) {
 
 }  // namespace
 
-std::optional<int> FloodGate::secondsToWait(LimitedKind kind, const std::string& clientAddress) const {
+std::optional<FloodBucket> FloodGate::bucketFor(LimitedKind kind, const std::string& clientAddress) const {
     KindLimit limit = limitOf(kind, limits_);
     if (limit.perMinute <= 0) return std::nullopt;
-    std::optional<std::int64_t> waitMs =
-        store_->takeRequestToken(std::string(limit.bucket) + ":" + rateLimitKey(clientAddress), limit.perMinute);
+    return FloodBucket{std::string(limit.bucket) + ":" + rateLimitKey(clientAddress), limit.perMinute};
+}
+
+std::optional<int> FloodGate::secondsFrom(std::optional<std::int64_t> waitMs) {
     if (!waitMs || *waitMs <= 0) return std::nullopt;
     return static_cast<int>((*waitMs + 999) / 1000);
+}
+
+std::optional<int> FloodGate::secondsToWait(LimitedKind kind, const std::string& clientAddress) const {
+    std::optional<FloodBucket> bucket = bucketFor(kind, clientAddress);
+    if (!bucket) return std::nullopt;
+    return secondsFrom(store_->takeRequestToken(bucket->name, bucket->perMinute));
 }
 
 }  // namespace ranking

@@ -14,6 +14,12 @@ namespace ranking {
 
 enum class LimitedKind { Registration, Upload, NewGame, List };
 
+// The bucket a request draws on: its kind and client, and its allowance a minute.
+struct FloodBucket {
+    std::string name;
+    int perMinute = 0;
+};
+
 class FloodGate {
 public:
     // The store must outlive the gate.
@@ -23,6 +29,11 @@ public:
     // client should wait. A store that cannot count lets the request through: the
     // request itself then meets the store's trouble.
     std::optional<int> secondsToWait(LimitedKind kind, const std::string& clientAddress) const;
+
+    // The same in two steps, for a store asked without waiting: the bucket to draw on
+    // (nothing when this kind has no limit), then what the store's count means.
+    std::optional<FloodBucket> bucketFor(LimitedKind kind, const std::string& clientAddress) const;
+    static std::optional<int> secondsFrom(std::optional<std::int64_t> waitMs);
 
 private:
     RankingStore* store_;

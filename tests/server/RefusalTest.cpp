@@ -103,4 +103,37 @@ TEST_P(RankingServerTest, GarbageBytesDoNotBringTheServerDown) {
     EXPECT_EQ(list("kim1").body, "0");
 }
 
+TEST_P(RankingServerTest, EachKindBeyondItsLimitWaitsAndChangesNothing) {
+    startServer({"--registration-limit", "2", "--upload-limit", "2", "--list-limit", "2"});
+    struct Step {
+        const char* what;
+        std::string path;
+        std::string body;
+        int status;
+        std::string reply;  // the body; for a 429 only its start
+    };
+    const std::vector<Step> steps = {
+        {"a first name check", kNameCheck, gameBody("kim1", 0), 200, "success"},
+        {"a second one", kNameCheck, gameBody("lee1", 0), 200, "success"},
+        {"a third one", kNameCheck, gameBody("park1", 0), 429, "Too many requests."},
+        {"a first upload", kUpload, gameBody("kim1", 300), 200, "ok"},
+        {"a second upload", kUpload, gameBody("lee1", 200), 200, "ok"},
+        {"a third upload", kUpload, gameBody("kim1", 900), 429, "Too many requests."},
+        {"a first list", kList, gameBody("kim1", 0), 200, "kim1 300\nlee1 200\n1"},
+        {"a second list", kList, gameBody("nobody", 0), 200, "kim1 300\nlee1 200\n0"},
+        {"a third list", kList, gameBody("kim1", 0), 429, "Too many requests."},
+    };
+    for (const auto& step : steps) {
+        ServerReply reply = post(step.path, step.body);
+        EXPECT_EQ(reply.status, step.status) << step.what;
+        EXPECT_EQ(reply.body.substr(0, step.status == 429 ? step.reply.size() : std::string::npos), step.reply)
+            << step.what;
+    }
+    // What was refused changed nothing: a server without limits on the same store shows it.
+    server_.stop(SIGTERM);
+    startServer();
+    EXPECT_EQ(list("park1").body, "kim1 300\nlee1 200\n0");
+    EXPECT_EQ(nameCheck("park1").body, "success");
+}
+
 }  // namespace
