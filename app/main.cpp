@@ -17,6 +17,7 @@
 #include "platform/DesktopLoop.h"
 #include "platform/DesktopSystemUi.h"
 #include "platform/DesktopWindow.h"
+#include "platform/LargeBlocks.h"
 #include "platform/MixerAudio.h"
 
 namespace {
@@ -67,6 +68,8 @@ int runWindowed(const app::LaunchOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the first picture: pictures and textures come and go with the scenes.
+    platform::mapLargeBlocksAlone();
     std::vector<std::string> args(argv + 1, argv + argc);
     app::LaunchOptions options;
     std::string error;

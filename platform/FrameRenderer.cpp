@@ -15,15 +15,6 @@ constexpr unsigned long kUnusedFramesBeforeFree = 120;
 constexpr SDL_FPoint kCornerUv[4] = {{0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}, {0.0f, 0.0f}};
 constexpr int kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 
-// The mark that tells one surface from another that later sits at the same address:
-// a new surface starts with no user data. Every renderer shares the same mark, so a
-// window and a screenshot drawing the same bitmap do not make each other upload again.
-void* stampOf(SDL_Surface& surface) {
-    static std::uintptr_t nextStamp = 1;
-    if (!surface.userdata) surface.userdata = reinterpret_cast<void*>(nextStamp++);
-    return surface.userdata;
-}
-
 // A colour scaled by another, channel by channel (tint times picture colour).
 SDL_Color modulate(SDL_Color a, SDL_Color b) {
     auto times = [](Uint8 x, Uint8 y) { return static_cast<Uint8>((x * y + 127) / 255); };
@@ -215,30 +206,30 @@ FrameRenderer::Look FrameRenderer::lookOf(const SDL_Surface& surface) {
 }
 
 const FrameRenderer::CachedTexture* FrameRenderer::textureFor(const engine::Bitmap& bitmap) {
-    SDL_Surface* surface = bitmap.surface();
-    if (!surface || bitmap.width() <= 0 || bitmap.height() <= 0) return nullptr;
+    if (bitmap.width() <= 0 || bitmap.height() <= 0) return nullptr;
 
     CachedTexture& cached = textures_[&bitmap];
-    // The stamp written into the surface tells a surface we uploaded from a new one that
-    // happens to sit at the same address (a label's bitmap freed and another made).
-    bool fresh = cached.texture && cached.surface == surface && cached.version == bitmap.version() &&
-                 cached.stamp != nullptr && surface->userdata == cached.stamp;
-    if (!fresh) {
+    // Versions are never reused, so a label's bitmap freed and another made at the same
+    // address is not taken for the old one.
+    if (!cached.texture || cached.version != bitmap.version()) {
         if (cached.texture) SDL_DestroyTexture(cached.texture);
         cached = CachedTexture{};
-        cached.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+        SDL_Surface* surface = bitmap.surface();
+        cached.texture = surface ? SDL_CreateTextureFromSurface(renderer_, surface) : nullptr;
         if (!cached.texture) {
-            engine::log("platform", "no texture for a %dx%d bitmap: %s", bitmap.width(), bitmap.height(),
-                        SDL_GetError());
+            if (surface)
+                engine::log("platform", "no texture for a %dx%d bitmap: %s", bitmap.width(), bitmap.height(),
+                            SDL_GetError());
             textures_.erase(&bitmap);
             return nullptr;
         }
         SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(cached.texture, SDL_ScaleModeLinear);
         cached.look = lookOf(*surface);
-        cached.surface = surface;
         cached.version = bitmap.version();
-        cached.stamp = stampOf(*surface);
+        // The texture holds the picture now; a picture from a file reads it again if
+        // the texture has to be made anew.
+        bitmap.releasePixels();
     }
     cached.lastFrame = frame_;
     return &cached;

@@ -1,7 +1,8 @@
 // FrameRenderer: draws the engine's flat quad list with any SDL_Renderer, the window's
 // accelerated one or the software one behind a headless screenshot, so both show the
 // same picture. Textures are made from each Bitmap once and made again only when the
-// bitmap's pixels change.
+// bitmap's pixels change; a picture read from a file lets its pixels go once its
+// texture is made.
 #pragma once
 
 #include <cstdint>
@@ -59,9 +60,7 @@ private:
     struct CachedTexture {
         SDL_Texture* texture = nullptr;
         Look look;
-        const SDL_Surface* surface = nullptr;
         std::uint64_t version = 0;
-        void* stamp = nullptr;
         unsigned long lastFrame = 0;
     };
 

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -34,9 +35,23 @@ void initImageLoader() {
     static std::once_flag done;
     std::call_once(done, [] { IMG_Init(IMG_INIT_PNG); });
 }
+
+// Shared by every bitmap of every thread, so that a version tells pixels apart even
+// across bitmaps that come and go at the same address.
+std::uint64_t nextVersion() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+SDL_Surface* readPicture(const std::string& path) { return detail::toRgba(IMG_Load(path.c_str())); }
 }  // namespace
 
 Bitmap::Bitmap(SDL_Surface* surface) { replace(surface); }
+
+Bitmap::Bitmap(SDL_Surface* surface, std::string path) {
+    replace(surface);
+    if (surface) path_ = std::move(path);
+}
 
 Bitmap::~Bitmap() {
     if (surface_) SDL_FreeSurface(surface_);
@@ -45,9 +60,32 @@ Bitmap::~Bitmap() {
 void Bitmap::replace(SDL_Surface* surface) {
     if (surface_ && surface_ != surface) SDL_FreeSurface(surface_);
     surface_ = surface;
+    path_.clear();  // new pixels are no longer the file's
+    unreadable_ = false;
     width_ = surface ? surface->w : 0;
     height_ = surface ? surface->h : 0;
-    ++version_;
+    version_ = nextVersion();
+}
+
+SDL_Surface* Bitmap::surface() const {
+    if (surface_ || path_.empty() || unreadable_) return surface_;
+    SDL_Surface* again = readPicture(path_);
+    // Another picture under the same name would not fit the nodes laid out for this one.
+    if (!again || again->w != width_ || again->h != height_) {
+        log("engine", "cannot read image %s again: %s", path_.c_str(),
+            again ? "it is no longer the same size" : IMG_GetError());
+        SDL_FreeSurface(again);
+        unreadable_ = true;
+        return nullptr;
+    }
+    surface_ = again;
+    return surface_;
+}
+
+void Bitmap::releasePixels() const {
+    if (!surface_ || path_.empty()) return;
+    SDL_FreeSurface(surface_);
+    surface_ = nullptr;
 }
 
 std::shared_ptr<Bitmap> loadImage(const std::string& file) {
@@ -55,13 +93,13 @@ std::shared_ptr<Bitmap> loadImage(const std::string& file) {
     if (auto found = cache.find(file); found != cache.end()) return found->second;
     initImageLoader();
     const std::string path = runtimeStarted() ? resourcePath(file) : file;
-    SDL_Surface* surface = detail::toRgba(IMG_Load(path.c_str()));
+    SDL_Surface* surface = readPicture(path);
     if (!surface) {
         log("engine", "cannot load image %s: %s", path.c_str(), IMG_GetError());
         cache[file] = nullptr;
         return nullptr;
     }
-    auto bitmap = std::make_shared<Bitmap>(surface);
+    auto bitmap = std::make_shared<Bitmap>(surface, path);
     cache[file] = bitmap;
     return bitmap;
 }

@@ -2,6 +2,7 @@
 // the letterbox, checked pixel by pixel.
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -338,6 +339,73 @@ TEST_F(SoftwareFrameTest, ALabelWhoseTextChangesIsDrawnWithItsNewText) {
     for (int x = int(box.maxX()) - 30; x < int(box.maxX()); ++x)
         for (int y = 1136 - int(box.maxY()); y < 1136 - int(box.minY()); ++y) bright += cached.pixel(x, y).r > 128;
     EXPECT_GT(bright, 0);
+}
+
+// A picture read from a file lets its pixels go once its texture is made; a frame that
+// needs them again (another renderer, or one whose textures were lost) reads the file
+// again and draws the same picture, or nothing, with one log line, when the file no
+// longer holds that picture.
+TEST_F(SoftwareFrameTest, APictureWhosePixelsWereLetGoIsReadAgainFromItsFile) {
+    struct Case {
+        const char* name;
+        void (*changeFile)(const std::filesystem::path& file);
+        bool drawnAgain;
+    };
+    const Case cases[] = {
+        {"the file as it was", [](const std::filesystem::path&) {}, true},
+        {"the file gone", [](const std::filesystem::path& file) { std::filesystem::remove(file); }, false},
+        {"a picture of another size under its name",
+         [](const std::filesystem::path& file) {
+             SDL_Surface* other = SDL_CreateRGBSurfaceWithFormat(0, 30, 30, 32, SDL_PIXELFORMAT_RGBA32);
+             SDL_FillRect(other, nullptr, SDL_MapRGBA(other->format, 9, 9, 9, 255));
+             IMG_SavePNG(other, file.string().c_str());
+             SDL_FreeSurface(other);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case its own copy of the picture, so the image cache reads each afresh.
+        const std::string file = std::string("copy-") + std::to_string(&c - cases) + ".png";
+        std::filesystem::copy_file(dir() / kQuartersPicture, dir() / file);
+        engine::ImageNode* picture = addTurnedPicture(file.c_str());
+        ASSERT_NE(picture->bitmap(), nullptr);
+        ASSERT_TRUE(picture->bitmap()->holdsPixels());
+
+        platform::SoftwareFrame first(640, 1136);
+        first.drawDirector(engine::director());
+        EXPECT_FALSE(picture->bitmap()->holdsPixels()) << "the texture holds the picture now";
+
+        c.changeFile(dir() / file);
+        engine::clearLog();
+        platform::SoftwareFrame second(640, 1136);
+        second.drawDirector(engine::director());
+        platform::SoftwareFrame background(640, 1136);
+        picture->setVisible(false);
+        background.drawDirector(engine::director());
+        picture->setVisible(true);
+
+        int differingFromFirst = 0, differingFromBackground = 0;
+        for (int y = 0; y < 1136; y += 2)
+            for (int x = 0; x < 640; x += 2) {
+                SDL_Color a = first.pixel(x, y), b = second.pixel(x, y), empty = background.pixel(x, y);
+                differingFromFirst += a.r != b.r || a.g != b.g || a.b != b.b;
+                differingFromBackground += b.r != empty.r || b.g != empty.g || b.b != empty.b;
+            }
+        if (c.drawnAgain) {
+            EXPECT_EQ(differingFromFirst, 0);
+            EXPECT_TRUE(engine::logLines().empty());
+        } else {
+            EXPECT_EQ(differingFromBackground, 0) << "nothing of another picture is drawn";
+            int told = 0;
+            for (const auto& line : engine::logLines()) told += line.text.find(file) != std::string::npos;
+            EXPECT_EQ(told, 1);
+            // Asked again, it is not read again nor reported again.
+            platform::SoftwareFrame third(640, 1136);
+            third.drawDirector(engine::director());
+            EXPECT_EQ(engine::logLines().size(), 1u);
+        }
+    }
 }
 
 TEST_F(SoftwareFrameTest, ScreenshotIsAReadablePngOfTheFrame) {

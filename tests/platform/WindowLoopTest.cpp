@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PlatformFixture.h"
 #include "platform/DesktopLoop.h"
@@ -146,6 +147,39 @@ TEST_P(WindowLoopTest, AwayHoldsTheGameAndGoesOnWhenBack) {
     EXPECT_EQ(Mix_PausedMusic(), 0);
     EXPECT_TRUE(loop_->wantsFrames()) << "the move goes on";
     EXPECT_EQ(engine::director().elapsed(), heldAt) << "the time away is not the game's";
+}
+
+// The window's pixels now (what the player sees).
+std::vector<Uint32> windowPixels(SDL_Renderer* renderer) {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer, &width, &height);
+    std::vector<Uint32> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4);
+    return pixels;
+}
+
+// A driver that lost the textures: the loop draws again, and a picture that let its
+// pixels go once its texture was made reads them again from its file.
+TEST_F(WindowLoopTest, AfterTheDriverLostTheTexturesThePictureIsTheSame) {
+    auto quarters = engine::ImageNode::make(kQuartersPicture);
+    quarters->setPosition({320, 300});
+    quarters->setScale(3.0f);
+    const engine::ImageNode* picture = engine::director().runningScene()->add(std::move(quarters));
+    for (const SDL_EventType reset : {SDL_RENDER_TARGETS_RESET, SDL_RENDER_DEVICE_RESET}) {
+        SCOPED_TRACE(reset == SDL_RENDER_TARGETS_RESET ? "targets reset" : "device reset");
+        passes(2);
+        ASSERT_NE(picture->bitmap(), nullptr);
+        EXPECT_FALSE(picture->bitmap()->holdsPixels()) << "the texture holds the picture";
+        const std::vector<Uint32> before = windowPixels(window_->renderer());
+        const unsigned long drawn = loop_->framesDrawn();
+
+        SDL_Event event{};
+        event.type = reset;
+        SDL_PushEvent(&event);
+        passes(2);
+        EXPECT_EQ(loop_->framesDrawn(), drawn + 1);
+        EXPECT_TRUE(windowPixels(window_->renderer()) == before) << "the same picture after the reset";
+    }
 }
 
 // A short reply from a loopback server.
