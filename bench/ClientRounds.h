@@ -46,11 +46,19 @@ private:
     std::vector<double> all_;
 };
 
+// How a round's requests were answered: only a 200 counts as served (and in the rate);
+// a 429 or a 503 is turned away (refused), anything else failed.
+struct RoundOutcomes {
+    std::atomic<long long> served{0};
+    std::atomic<long long> refused{0};
+    std::atomic<long long> failed{0};
+};
+
 // One round: every client sends its requests to the server on portOf(client), over one
 // kept-alive connection or, as the game does, a new connection per request.
 template <class PortOf>
-long long runRound(PortOf portOf, Workload workload, bool keepAlive, long long round, LatencyLog& latencies,
-                   std::atomic<long long>& failures) {
+void runRound(PortOf portOf, Workload workload, bool keepAlive, long long round, LatencyLog& latencies,
+              RoundOutcomes& outcomes) {
     std::vector<std::thread> clients;
     for (int c = 0; c < kClients; ++c) {
         clients.emplace_back([&, c] {
@@ -65,13 +73,18 @@ long long runRound(PortOf portOf, Workload workload, bool keepAlive, long long r
                 auto started = std::chrono::steady_clock::now();
                 auto result = client.Post(request.path, request.body, "application/x-www-form-urlencoded");
                 own.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
-                if (!result || result->status != 200) ++failures;
+                if (result && result->status == 200) {
+                    ++outcomes.served;
+                } else if (result && (result->status == 429 || result->status == 503)) {
+                    ++outcomes.refused;
+                } else {
+                    ++outcomes.failed;
+                }
             }
             latencies.add(own);
         });
     }
     for (auto& client : clients) client.join();
-    return static_cast<long long>(kClients) * kRequestsPerClient;
 }
 
 // Runs the benchmark's rounds (keep-alive when its first argument is 1), numbering them
@@ -79,14 +92,15 @@ long long runRound(PortOf portOf, Workload workload, bool keepAlive, long long r
 template <class PortOf>
 void measureRounds(benchmark::State& state, PortOf portOf, Workload workload, long long& round) {
     LatencyLog latencies;
-    std::atomic<long long> failures{0};
-    long long requests = 0;
+    RoundOutcomes outcomes;
     bool keepAlive = state.range(0) != 0;
-    for (auto _ : state) requests += runRound(portOf, workload, keepAlive, round++, latencies, failures);
-    state.counters["requests_per_s"] = benchmark::Counter(static_cast<double>(requests), benchmark::Counter::kIsRate);
+    for (auto _ : state) runRound(portOf, workload, keepAlive, round++, latencies, outcomes);
+    state.counters["requests_per_s"] =
+        benchmark::Counter(static_cast<double>(outcomes.served.load()), benchmark::Counter::kIsRate);
     state.counters["p50_ms"] = latencies.percentile(0.50);
     state.counters["p99_ms"] = latencies.percentile(0.99);
-    state.counters["failed"] = static_cast<double>(failures.load());
+    state.counters["failed"] = static_cast<double>(outcomes.failed.load());
+    state.counters["refused"] = static_cast<double>(outcomes.refused.load());
 }
 
 }  // namespace bench

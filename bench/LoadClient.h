@@ -40,8 +40,12 @@ inline std::string formPost(const std::string& path, const std::string& body) {
 // The whole request text that connection `connection` sends as its `n`th request.
 using RequestMaker = std::function<std::string(int connection, long long n)>;
 
+// Only a 200 counts as served, in the rate and in the latencies. A 429 or a 503 (the
+// flood limit, the connection cap) is a request turned away: counted apart, as refused,
+// so a server that refuses quickly never looks fast.
 struct LoadResult {
     long long requests = 0;  // answered 200
+    long long refused = 0;   // answered 429 or 503
     long long failures = 0;  // any other answer, or a connection that broke
     long long connects = 0;  // connections made (TLS: handshakes done)
     double seconds = 0;
@@ -83,6 +87,7 @@ public:
         result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
         for (auto& connection : connections_) {
             result.requests += connection->answered;
+            result.refused += connection->refused;
             result.connects += connection->connects;
             // A connection still waiting when the run gave up waited in vain.
             result.failures += connection->failed + (connection->done ? 0 : 1);
@@ -107,6 +112,7 @@ private:
         Clock::time_point sent;
         std::vector<double> latencies;
         long long answered = 0;
+        long long refused = 0;
         long long failed = 0;
         bool done = false;
     };
@@ -195,9 +201,15 @@ private:
                                  return Clock::now() < end_ ? reconnect(connection) : finish(connection);
                              }
                              auto elapsed = std::chrono::duration<double, std::milli>(Clock::now() - connection.sent);
-                             connection.latencies.push_back(elapsed.count());
-                             bool ok = connection.parser->get().result_int() == 200;
-                             ok ? ++connection.answered : ++connection.failed;
+                             unsigned status = connection.parser->get().result_int();
+                             if (status == 200) {
+                                 ++connection.answered;
+                                 connection.latencies.push_back(elapsed.count());
+                             } else if (status == 429 || status == 503) {
+                                 ++connection.refused;
+                             } else {
+                                 ++connection.failed;
+                             }
                              if (!connection.parser->get().keep_alive()) return reconnect(connection);
                              send(connection);
         };

@@ -3,6 +3,7 @@
 // same options go to the ranking server and to nginx, so only the server differs.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,13 +12,17 @@
 
 namespace bench {
 
+// wrk counts every reply as a request, whatever its status; here only a 2xx or 3xx
+// counts as served, in the requests and their rate, and the others (a refusal, a
+// failure) are kept apart.
 struct WrkResult {
     bool ran = false;
-    double requestsPerSecond = 0;
+    double requestsPerSecond = 0;  // served
     double p50Ms = 0;
     double p99Ms = 0;
-    long long requests = 0;
-    long long errors = 0;  // broken connections, time-outs and replies other than 2xx/3xx
+    long long requests = 0;   // served
+    long long notServed = 0;  // replies other than 2xx/3xx
+    long long errors = 0;     // those, broken connections and time-outs
 };
 
 // A script that sends the game's POST to `path` for a fixed round of players (p0000000
@@ -39,9 +44,9 @@ request = function()
 end
 done = function(summary, latency, requests)
   local e = summary.errors
-  io.write(string.format("quarvo-bench %d %d %d %d %d\n", summary.requests,
+  io.write(string.format("quarvo-bench %d %d %d %d %d %d\n", summary.requests,
     e.connect + e.read + e.write + e.status + e.timeout, summary.duration,
-    latency:percentile(50), latency:percentile(99)))
+    latency:percentile(50), latency:percentile(99), e.status))
 end
 )";
 }
@@ -61,12 +66,14 @@ inline WrkResult runWrk(const std::filesystem::path& folder, int port, const std
     if (!output) return result;
     char line[512];
     while (std::fgets(line, sizeof line, output)) {
-        long long requests = 0, errors = 0, durationUs = 0, p50Us = 0, p99Us = 0;
-        if (std::sscanf(line, "quarvo-bench %lld %lld %lld %lld %lld", &requests, &errors, &durationUs, &p50Us,
-                        &p99Us) == 5 &&
+        long long requests = 0, errors = 0, durationUs = 0, p50Us = 0, p99Us = 0, notServed = 0;
+        if (std::sscanf(line, "quarvo-bench %lld %lld %lld %lld %lld %lld", &requests, &errors, &durationUs, &p50Us,
+                        &p99Us, &notServed) == 6 &&
             durationUs > 0) {
             result.ran = true;
+            requests -= std::min(requests, notServed);
             result.requests = requests;
+            result.notServed = notServed;
             result.errors = errors;
             result.requestsPerSecond = static_cast<double>(requests) * 1e6 / static_cast<double>(durationUs);
             result.p50Ms = static_cast<double>(p50Us) / 1000.0;

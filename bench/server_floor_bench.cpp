@@ -114,6 +114,7 @@ void BM_Wrk(benchmark::State& state, const std::string& path) {
     state.counters["p50_ms"] = ours.p50Ms;
     state.counters["p99_ms"] = ours.p99Ms;
     state.counters["failed"] = static_cast<double>(ours.errors);
+    state.counters["not_served"] = static_cast<double>(ours.notServed);
     state.counters["nginx_requests_per_s"] = floor.requestsPerSecond;
     state.counters["nginx_p99_ms"] = floor.p99Ms;
     state.counters["tail_ratio"] = ours.p50Ms > 0 ? ours.p99Ms / ours.p50Ms : 0;
@@ -184,6 +185,7 @@ void BM_MixedCrowd(benchmark::State& state) {
     }
     state.counters["requests_per_s"] = static_cast<double>(ours.requests) / ours.seconds;
     state.counters["failed"] = static_cast<double>(ours.failures);
+    state.counters["refused"] = static_cast<double>(ours.refused);
     double worst = 0;
     for (int kind = 0; kind < Kinds; ++kind) {
         std::vector<double> latencies;

@@ -286,6 +286,7 @@ void BM_Load(benchmark::State& state, const std::string& workloadName) {
     state.counters["p99_ms"] = result.percentile(0.99);
     state.counters["max_ms"] = result.percentile(1.0);
     state.counters["failed"] = static_cast<double>(result.failures);
+    state.counters["refused"] = static_cast<double>(result.refused);
     state.counters["maxrss_MB"] = peakMegabytes;
     state.counters["server_rss_MB"] = now.server->residentMegabytes();
     if (hostile) state.counters["idle_open"] = static_cast<double>(now.hostile->idleOpen());

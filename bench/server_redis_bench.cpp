@@ -313,6 +313,7 @@ void BM_RedisLoad(benchmark::State& state, const std::string& workload) {
     state.counters["p50_ms"] = result.percentile(0.50);
     state.counters["p99_ms"] = result.percentile(0.99);
     state.counters["failed"] = static_cast<double>(result.failures);
+    state.counters["refused"] = static_cast<double>(result.refused);
     if (auto floor = redisFloors().find(workload); floor != redisFloors().end()) {
         state.counters["floor_per_s"] = floor->second;
         state.counters["of_floor"] = perSecond / floor->second;

@@ -108,6 +108,7 @@ void report(benchmark::State& state, bench::LoadResult& result, bench::ServerPro
     state.counters["p50_ms"] = result.percentile(0.50);
     state.counters["p99_ms"] = result.percentile(0.99);
     state.counters["failed"] = static_cast<double>(result.failures);
+    state.counters["refused"] = static_cast<double>(result.refused);
     state.counters["server_rss_MB"] = server.residentMegabytes();
 }
 

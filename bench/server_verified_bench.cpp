@@ -112,6 +112,7 @@ void report(benchmark::State& state, const std::string& prefix, bench::LoadResul
     state.counters[prefix + "p50_ms"] = result.percentile(0.50);
     state.counters[prefix + "p99_ms"] = result.percentile(0.99);
     state.counters[prefix + "failed"] = static_cast<double>(result.failures);
+    state.counters[prefix + "refused"] = static_cast<double>(result.refused);
 }
 
 void BM_ProvenUploads(benchmark::State& state) {
