@@ -42,12 +42,17 @@ inline double medianSyncSeconds(const std::string& folder, int rounds = 2000, st
     return seconds[static_cast<std::size_t>(rounds / 2)];
 }
 
-// Writes applied a second by SQLite when `count` of them share one transaction on
-// `database` (a filled file in the server's schema, WAL and synchronous = FULL as the
-// server runs it): registrations of new names, or raises of filled players' scores.
-// Negative on failure.
-inline double batchWritesPerSecond(const std::string& database, bool registrations, int count, long long players,
-                                   long long& nextName) {
+// Writes applied a second by SQLite when they come in `batches` transactions of
+// `batchSize` each, one after the other, on `database` (a filled file in the server's
+// schema, WAL and synchronous = FULL as the server runs it): registrations of new
+// names, or raises of filled players' scores. Negative on failure.
+//
+// One big batch is SQLite's own rate. Many batches of C are what a group commit with C
+// writers could reach if nothing else cost (no network, no reply, no wait for the
+// writers to come back): each commit writes every page its rows touched to the log and
+// syncs it, which costs more than the sync of one small write.
+inline double batchedWritesPerSecond(const std::string& database, bool registrations, int batchSize, int batches,
+                                     long long players, long long& nextName) {
     sqlite3* db = nullptr;
     if (sqlite3_open(database.c_str(), &db) != SQLITE_OK) return -1;
     auto exec = [db](const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
@@ -58,21 +63,29 @@ inline double batchWritesPerSecond(const std::string& database, bool registratio
     bool ok = exec("PRAGMA journal_mode = WAL") && exec("PRAGMA synchronous = FULL") &&
               sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK;
     auto started = std::chrono::steady_clock::now();
-    ok = ok && exec("BEGIN IMMEDIATE");
-    for (int i = 0; ok && i < count; ++i) {
-        long long n = nextName++;
-        std::string name = registrations ? "f" + std::to_string(100'000'000 + n) : filledName((n * 7919) % players);
-        sqlite3_bind_text(statement, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(statement, 2, registrations ? 1'800'000'000'000'000 + n : 10'000'000 + n);
-        if (!registrations) sqlite3_bind_int64(statement, 3, 1'800'000'000'000'000 + n);
-        ok = sqlite3_step(statement) == SQLITE_DONE;
-        sqlite3_reset(statement);
+    for (int batch = 0; ok && batch < batches; ++batch) {
+        ok = exec("BEGIN IMMEDIATE");
+        for (int i = 0; ok && i < batchSize; ++i) {
+            long long n = nextName++;
+            std::string name = registrations ? "f" + std::to_string(100'000'000 + n) : filledName((n * 7919) % players);
+            sqlite3_bind_text(statement, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(statement, 2, registrations ? 1'800'000'000'000'000 + n : 10'000'000 + n);
+            if (!registrations) sqlite3_bind_int64(statement, 3, 1'800'000'000'000'000 + n);
+            ok = sqlite3_step(statement) == SQLITE_DONE;
+            sqlite3_reset(statement);
+        }
+        ok = ok && exec("COMMIT");
     }
-    ok = ok && exec("COMMIT");
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     sqlite3_finalize(statement);
     sqlite3_close(db);
-    return ok ? count / seconds : -1;
+    return ok ? static_cast<double>(batchSize) * batches / seconds : -1;
+}
+
+// All `count` writes in one transaction: SQLite's own rate.
+inline double batchWritesPerSecond(const std::string& database, bool registrations, int count, long long players,
+                                   long long& nextName) {
+    return batchedWritesPerSecond(database, registrations, count, 1, players, nextName);
 }
 
 }  // namespace bench

@@ -13,7 +13,9 @@
 // Beside them nginx's `return 200 "ok"` (NginxFloor.h) under the same client and the
 // same requests at the same connections. A raising upload and a registration at C
 // connections are held to min(C / sync time, batch rate, 0.6 of nginx at C);
-// `of_floor` says how close they come.
+// `of_floor` says how close they come. Beside it `of_batches_floor`: the share of
+// SQLite's rate in batches of C writes one after the other, what the disk allows a
+// group commit of C writers before any network or reply.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -110,7 +112,11 @@ struct WriteFloor {
     double syncSeconds = 0;
     double raisesPerSecond = 0;
     double registrationsPerSecond = 0;
+    // Batches of as many writes as there are connections, one after the other.
+    std::map<int, double> raisesInBatchesOf;
+    std::map<int, double> registrationsInBatchesOf;
 };
+constexpr int kWriteConnections[] = {64, 1024};
 std::map<long long, WriteFloor>& writeFloors() {
     static std::map<long long, WriteFloor> floors;
     return floors;
@@ -130,6 +136,13 @@ void BM_WriteFloor(benchmark::State& state) {
         floor.syncSeconds = bench::medianSyncSeconds(benchDir().string());
         floor.raisesPerSecond = bench::batchWritesPerSecond(database, false, kBatch, players, nextName);
         floor.registrationsPerSecond = bench::batchWritesPerSecond(database, true, kBatch, players, nextName);
+        for (int connections : kWriteConnections) {
+            int batches = std::max(20, kBatch / connections);
+            floor.raisesInBatchesOf[connections] =
+                bench::batchedWritesPerSecond(database, false, connections, batches, players, nextName);
+            floor.registrationsInBatchesOf[connections] =
+                bench::batchedWritesPerSecond(database, true, connections, batches, players, nextName);
+        }
     }
     if (floor.syncSeconds <= 0 || floor.raisesPerSecond <= 0 || floor.registrationsPerSecond <= 0) {
         return state.SkipWithError("measuring the floor failed");
@@ -138,6 +151,11 @@ void BM_WriteFloor(benchmark::State& state) {
     state.counters["sync_ms"] = floor.syncSeconds * 1000;
     state.counters["batch_raises_per_s"] = floor.raisesPerSecond;
     state.counters["batch_registrations_per_s"] = floor.registrationsPerSecond;
+    for (int connections : kWriteConnections) {
+        std::string of = "_in_" + std::to_string(connections) + "s_per_s";
+        state.counters["raises" + of] = floor.raisesInBatchesOf[connections];
+        state.counters["registrations" + of] = floor.registrationsInBatchesOf[connections];
+    }
 }
 
 // nginx's rate at this many connections, measured once per run.
@@ -165,6 +183,19 @@ void BM_NginxFloor(benchmark::State& state) {
     state.counters["requests_per_s"] = perSecond;
     state.counters["p50_ms"] = result.percentile(0.50);
     state.counters["p99_ms"] = result.percentile(0.99);
+}
+
+// The rate of batches of `connections` writes one after the other on this file (the
+// disk's and SQLite's share alone of what a write at that many connections costs); 0
+// when not measured.
+double batchesFloorFor(const std::string& workload, long long players, int connections) {
+    auto found = writeFloors().find(players);
+    if (found == writeFloors().end()) return 0;
+    const auto& rates = workload == "raising_upload" ? found->second.raisesInBatchesOf
+                        : workload == "registration" ? found->second.registrationsInBatchesOf
+                                                     : std::map<int, double>{};
+    auto rate = rates.find(connections);
+    return rate == rates.end() ? 0 : rate->second;
 }
 
 // The floor of a write workload at this many connections; 0 for a workload that does
@@ -281,6 +312,10 @@ void BM_Load(benchmark::State& state, const std::string& workloadName) {
     if (double floor = floorFor(workloadName, players, connections); floor > 0) {
         state.counters["floor_per_s"] = floor;
         state.counters["of_floor"] = perSecond / floor;
+    }
+    if (double batches = batchesFloorFor(workloadName, players, connections); batches > 0) {
+        state.counters["batches_floor_per_s"] = batches;
+        state.counters["of_batches_floor"] = perSecond / batches;
     }
     state.counters["p50_ms"] = result.percentile(0.50);
     state.counters["p99_ms"] = result.percentile(0.99);

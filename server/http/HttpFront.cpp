@@ -91,6 +91,9 @@ int HttpFront::bind(const std::string& address, int port) {
         acceptor_.close(error);
         return -1;
     }
+    // Made before the port is announced: a client that comes at once is not kept
+    // waiting while twenty thousand of them are made.
+    reserveSocketRecords();
     return acceptor_.local_endpoint(error).port();
 }
 
@@ -113,7 +116,6 @@ void HttpFront::reserveSocketRecords() {
 bool HttpFront::run() {
     if (!acceptor_.is_open()) return false;
     running_ = true;
-    reserveSocketRecords();
     acceptNext();
     trimMemoryLater();
     std::vector<std::thread> others;

@@ -4,13 +4,14 @@
 //
 // Writes are handed in without waiting (submit): the connection's socket thread goes on
 // serving the others, and its write is answered through the write's `committed`. One
-// commit thread takes everything waiting (up to kMaxBatch) as one batch, commits it,
-// and answers its writes; meanwhile the next batch gathers. It is woken only when it
-// sleeps, so under a crowd a batch costs one wake-up or none, however many writers it
-// holds. A caller that can block (the operator's desk, tests) uses write().
+// commit thread takes everything waiting (up to kMaxBatch) as one batch and commits it,
+// while the next batch gathers; an answer thread then tells the batch's writers (and
+// lets their writes go), so the next commit starts as soon as the last one is on disk.
+// Each thread is woken only when it sleeps (Handoff.h): under a crowd a batch costs one
+// wake-up or none, however many writers it holds. A caller that can block (the
+// operator's desk, tests) uses write().
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/store/Handoff.h"
 #include "server/store/RankingStore.h"
 
 namespace ranking {
@@ -48,14 +50,14 @@ struct PendingWrite {
 class WriteQueue {
 public:
     // Commits one batch, in order, and fills in each write's result. Called by the
-    // commit thread alone.
+    // commit thread alone; the writes' `committed` are told after it returns.
     using CommitBatch = std::function<void(const std::vector<PendingWrite*>& batch)>;
     // A batch holds what waits, but no more than this: a commit that has waited for a
     // long sync answers its writers without also holding every write since.
     static constexpr std::size_t kMaxBatch = 4096;
 
     explicit WriteQueue(CommitBatch commit);
-    // Commits what still waits, then stops the commit thread.
+    // Commits and answers what still waits, then stops its threads.
     ~WriteQueue();
     WriteQueue(const WriteQueue&) = delete;
     WriteQueue& operator=(const WriteQueue&) = delete;
@@ -66,18 +68,16 @@ public:
     void write(PendingWrite& write);
 
 private:
-    void run();
-    std::vector<std::unique_ptr<PendingWrite>> nextBatch(std::unique_lock<std::mutex>& lock);
-    void commitAndAnswer(std::vector<std::unique_ptr<PendingWrite>>& batch);
+    using Batch = std::vector<std::unique_ptr<PendingWrite>>;
+    void commitAll();
+    void answerAll();
 
     CommitBatch commit_;
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::vector<std::unique_ptr<PendingWrite>> waiting_;  // the batch being gathered
-    bool sleeping_ = false;  // the commit thread waits for a write
-    bool stopping_ = false;
-    std::vector<PendingWrite*> batchView_;  // the commit thread's own
-    std::thread thread_;  // last: it starts once the rest is ready
+    Handoff<std::unique_ptr<PendingWrite>> waiting_;  // the batch being gathered
+    Handoff<Batch> committed_;                        // batches on disk, to be answered
+    // Last: they start once the rest is ready.
+    std::thread committer_;
+    std::thread answerer_;
 };
 
 }  // namespace ranking
