@@ -14,6 +14,7 @@ const http = require("node:http");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const support = require("../../tests/web/support");
+const { printTable } = require("./table");
 
 const seconds = Number(process.env.QUARVO_BENCH_IDLE_SECONDS || 20);
 const floorDir = process.env.QUARVO_FLOOR_SITE || path.join(__dirname, "..", "..", "build-web", "floor");
@@ -178,9 +179,7 @@ async function main() {
     floor.close();
   }
   console.log(`CPU of Chromium's renderer and GPU processes, share of one core over ${seconds} s:`);
-  const width = Math.max(...rows.map((r) => r[0].length));
-  const second = Math.max(...rows.map((r) => r[1].length));
-  for (const [name, share, note] of rows) console.log(`${name.padEnd(width)}  ${share.padEnd(second)}  ${note}`);
+  printTable(rows);
 }
 
 main().catch((error) => {

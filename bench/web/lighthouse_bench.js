@@ -12,6 +12,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const support = require("../../tests/web/support");
+const { printTable } = require("./table");
 
 const lighthouse = path.join(__dirname, "lighthouse", "node_modules", ".bin", "lighthouse");
 const runs = Math.max(1, Number(process.env.QUARVO_LIGHTHOUSE_RUNS || 3));
@@ -55,9 +56,7 @@ async function main() {
       rows.push(["  long task", `${Math.round(task.duration)} ms`,
         `at ${Math.round(task.startTime)} ms, ${path.basename(String(task.url)) || "(no script)"}`]);
     }
-    const width = Math.max(...rows.map((r) => r[0].length));
-    const second = Math.max(...rows.map((r) => r[1].length));
-    for (const [name, value, note] of rows) console.log(`${name.padEnd(width)}  ${value.padEnd(second)}  ${note}`);
+    printTable(rows);
   } finally {
     await server.stop();
     fs.rmSync(dir, { recursive: true, force: true });

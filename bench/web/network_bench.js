@@ -9,6 +9,7 @@
 
 const net = require("node:net");
 const support = require("../../tests/web/support");
+const { printTable } = require("./table");
 
 const slowLink = { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 0.75e6 / 8 };
 
@@ -108,9 +109,7 @@ async function main() {
     proxy.server.close();
     await server.stop();
   }
-  const width = Math.max(...rows.map((r) => r[0].length));
-  const second = Math.max(...rows.map((r) => r[1].length));
-  for (const [name, figure, note] of rows) console.log(`${name.padEnd(width)}  ${figure.padEnd(second)}  ${note}`);
+  printTable(rows);
 }
 
 main().catch((error) => {

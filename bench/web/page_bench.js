@@ -8,6 +8,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const zlib = require("node:zlib");
 const support = require("../../tests/web/support");
+const { printTable } = require("./table");
 
 const loads = Number(process.env.QUARVO_BENCH_LOADS || 5);
 
@@ -173,9 +174,7 @@ async function main() {
     await browser.close();
     await server.stop();
   }
-  const width = Math.max(...rows.map((r) => r[0].length));
-  const second = Math.max(...rows.map((r) => r[1].length));
-  for (const [name, figure, note] of rows) console.log(`${name.padEnd(width)}  ${figure.padEnd(second)}  ${note}`);
+  printTable(rows);
 }
 
 main().catch((error) => {
