@@ -9,7 +9,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const {
   useServerAndBrowser, phone, desktop, dump, waitForDump, findNode, tapNode, clickNode,
-  pictureVariety, typeOnGameKeyboard, soundState, waitForSoundState,
+  pictureVariety, typeOnGameKeyboard, soundState, waitForSoundState, collectAlerts,
 } = require("./support");
 
 const screenshotDir = process.env.QUARVO_WEB_SHOTS || "";
@@ -237,11 +237,7 @@ describe("the page on a landscape desktop, without storage, and on a flaky netwo
   it("reports a refused or failed ranking request as a failure with a readable text, and drops a reply to a left screen", async () => {
     const context = await suite.browser.newContext(phone);
     const page = await context.newPage();
-    const boxes = [];
-    page.on("dialog", (dialog) => {
-      boxes.push(dialog.message());
-      dialog.dismiss();
-    });
+    const boxes = collectAlerts(page);
     const host = `127.0.0.1:${suite.server.port}`;
     const cases = [
       { answer: (route) => route.fulfill({ status: 501, body: "no" }), error: `HTTP 501 Not Implemented from ${host}`, code: 501 },

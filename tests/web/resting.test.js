@@ -13,7 +13,7 @@ const os = require("node:os");
 const path = require("node:path");
 const {
   useServerAndBrowser, phone, desktop, dump, waitForDump, findNode, tapNode, typeOnGameKeyboard,
-  soundState, waitForSoundState,
+  soundState, waitForSoundState, collectAlerts,
 } = require("./support");
 
 const headlessGame = process.env.QUARVO_GAME || path.join(__dirname, "..", "..", "build", "quarvo");
@@ -183,11 +183,7 @@ describe("a page that rests while nothing moves", () => {
     assert.ok(title.audio.length > 0, "the title's sounds are in the dump");
     assert.deepEqual(title.audio, expected.audio, "the same calls as the headless game's");
 
-    const alerts = [];
-    page.on("dialog", (dialog) => {
-      alerts.push(dialog.message());
-      dialog.dismiss();
-    });
+    const alerts = collectAlerts(page);
     await page.route("**/Ranking/Quarvo_NameCheck.php", (route) => route.fulfill({ status: 501, body: "no" }));
     await tapNode(page, "stageButton[2]", title);
     let state = await waitForDump(page, (d) => d.scene.name === "ranking" && !d.scene.transitioning);

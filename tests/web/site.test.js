@@ -11,7 +11,7 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const {
-  startServer, useServerAndBrowser, phone, waitForDump, tapNode, typeOnGameKeyboard, siteDir,
+  startServer, useServerAndBrowser, phone, waitForDump, tapNode, typeOnGameKeyboard, siteDir, collectAlerts,
 } = require("./support");
 
 const onTitle = (d) => d.scene.name === "title" && !d.scene.transitioning;
@@ -143,11 +143,7 @@ describe("the page around the game", () => {
   it("starts and plays offline after one visit, with the ranking's usual network error", async () => {
     const context = await suite.browser.newContext(phone);
     const page = await context.newPage();
-    const boxes = [];
-    page.on("dialog", (dialog) => {
-      boxes.push(dialog.message());
-      dialog.dismiss();
-    });
+    const boxes = collectAlerts(page);
     await page.goto(`${suite.server.url}/?seed=4`);
     await waitForDump(page, onTitle);
     await musicArrived(page);

@@ -5,18 +5,14 @@
 
 const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
-const { useServerAndBrowser, phone, dump, waitForDump, tapNode } = require("./support");
+const { useServerAndBrowser, phone, dump, waitForDump, tapNode, collectAlerts } = require("./support");
 
 const gameIdle = (d) => d.scene.name === "game" && !d.scene.transitioning && !d.layer.boardBusy;
 
 // A tab on the title screen, with every message box it shows collected.
 async function openTitle(context, url) {
   const page = await context.newPage();
-  const boxes = [];
-  page.on("dialog", (dialog) => {
-    boxes.push(dialog.message());
-    dialog.dismiss().catch(() => {});
-  });
+  const boxes = collectAlerts(page);
   await page.goto(url);
   const state = await waitForDump(page, (d) => d.scene.name === "title" && !d.scene.transitioning);
   return { page, boxes, state };
@@ -77,11 +73,7 @@ describe("the settings in the browser's storage", () => {
     const page = await context.newPage();
     const cdp = await context.newCDPSession(page);
     await cdp.send("Storage.overrideQuotaForOrigin", { origin: suite.server.url, quotaSize: 1000 });  // already over it
-    const boxes = [];
-    page.on("dialog", (dialog) => {
-      boxes.push(dialog.message());
-      dialog.dismiss().catch(() => {});
-    });
+    const boxes = collectAlerts(page);
     await page.goto(`${suite.server.url}/?seed=14`);
     await waitForDump(page, (d) => d.scene.name === "title" && !d.scene.transitioning);
 

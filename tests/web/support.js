@@ -121,6 +121,16 @@ async function waitForSoundState(page, state, timeout = 10000) {
     state, { timeout, polling: 50 });
 }
 
+// The texts of every alert the page shows from now on, each dismissed as a player would.
+function collectAlerts(page) {
+  const texts = [];
+  page.on("dialog", (dialog) => {
+    texts.push(dialog.message());
+    dialog.dismiss().catch(() => {});
+  });
+  return texts;
+}
+
 async function dump(page) {
   const text = await page.evaluate(() => window.quarvoDump());
   return text ? JSON.parse(text) : null;
@@ -232,5 +242,5 @@ async function typeOnGameKeyboard(page, text, state) {
 module.exports = {
   typeOnGameKeyboard,
   startServer, launchBrowser, useServerAndBrowser, phone, desktop, dump, waitForDump, findNode, nodeCentre, tapNode,
-  clickNode, pictureVariety, siteDir, soundState, waitForSoundState,
+  clickNode, pictureVariety, siteDir, soundState, waitForSoundState, collectAlerts,
 };
