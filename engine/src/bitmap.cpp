@@ -7,9 +7,11 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "file_bytes.h"
 #include "font_cache.h"
 
 namespace engine {
@@ -43,7 +45,12 @@ std::uint64_t nextVersion() {
     return ++last;
 }
 
-SDL_Surface* readPicture(const std::string& path) { return detail::toRgba(IMG_Load(path.c_str())); }
+// Decoded from memory: the decoder reads the file in small pieces.
+SDL_Surface* readPicture(const std::string& path) {
+    std::vector<unsigned char> bytes;
+    if (!detail::readFileBytes(path, bytes)) return nullptr;
+    return detail::toRgba(IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1));
+}
 }  // namespace
 
 Bitmap::Bitmap(SDL_Surface* surface) { replace(surface); }

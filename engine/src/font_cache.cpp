@@ -13,9 +13,11 @@
 #include <tuple>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "file_bytes.h"
 
 namespace engine::detail {
 
@@ -78,7 +80,8 @@ public:
 
     void clear() {
         sizes_.clear();
-        fonts_.clear();  // every font goes before the renderer that made it
+        fonts_.clear();  // every font goes before the renderer that made it, and before its file
+        files_.clear();
         std::lock_guard<std::mutex> hold(rendererLock());
         if (startedRenderer_) TTF_Quit();
         startedRenderer_ = false;
@@ -97,10 +100,15 @@ private:
         return true;
     }
 
-    static FontHandle open(const FontKey& key) {
+    // Every size of a font reads from one copy of its file, kept while the fonts are
+    // open: the font renderer reads glyphs in small pieces, and from memory each is a copy.
+    FontHandle open(const FontKey& key) {
         const std::string path = runtimeStarted() ? resourcePath(key.file) : key.file;
+        const std::vector<unsigned char>* bytes = fileBytes(path);
         std::unique_lock<std::mutex> hold(rendererLock());
-        FontHandle font(TTF_OpenFont(path.c_str(), key.points));
+        FontHandle font(
+            bytes ? TTF_OpenFontRW(SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size())), 1, key.points)
+                  : nullptr);
         hold.unlock();
         if (!font) {
             log("engine", "cannot open font %s: %s", path.c_str(), TTF_GetError());
@@ -110,7 +118,15 @@ private:
         return font;
     }
 
+    const std::vector<unsigned char>* fileBytes(const std::string& path) {
+        if (auto found = files_.find(path); found != files_.end()) return &found->second;
+        std::vector<unsigned char> bytes;
+        if (!readFileBytes(path, bytes)) return nullptr;
+        return &files_.emplace(path, std::move(bytes)).first->second;
+    }
+
     static constexpr std::size_t kSizesPerFont = 4096;
+    std::map<std::string, std::vector<unsigned char>> files_;  // declared first: outlives the fonts
     std::map<FontKey, FontHandle> fonts_;
     std::unordered_map<TTF_Font*, std::unordered_map<std::string, std::pair<int, int>>> sizes_;
     bool startedRenderer_ = false;
