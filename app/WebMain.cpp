@@ -7,10 +7,13 @@
 #include <SDL.h>
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/DesignSize.h"
 #include "app/LaunchOptions.h"
@@ -29,6 +32,10 @@
 namespace {
 
 constexpr const char* kWebResourceDir = "/resources";
+// The most one start-up step may take before it hands the page back to the browser: a
+// phone is several times slower than this machine, and a task of the page that runs
+// past 50 ms there keeps the player's touches waiting.
+constexpr double kStepBudgetMs = 4.0;
 
 // What lives from the launch to the end of the page: main() returns at once and the
 // browser calls back into these.
@@ -37,10 +44,13 @@ struct WebGame {
     std::unique_ptr<platform::DesktopWindow> window;
     platform::AppHooks hooks;
     std::unique_ptr<platform::LoopPasses> loop;
+    std::vector<std::string> imagesToLoad;  // the start's image loading, the next first
 };
 std::unique_ptr<WebGame> game;
 // The animation frames are stopped because the game sleeps.
 bool asleep = false;
+// The first picture has been drawn and the page shows the canvas.
+bool pictureShown = false;
 // The runtime owns the audio; this is only the way to tell it that a music file came.
 platform::WebAudio* webAudio = nullptr;
 
@@ -55,6 +65,21 @@ EM_JS(void, tellPageGameEnded, (), {
 // clang-format off
 EM_JS(void, tellPageGameFailed, (const char* reason), {
     if (Module.quarvoFailed) Module.quarvoFailed(UTF8ToString(reason));
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, tellPagePictureReady, (), {
+    if (Module.quarvoPictureReady) Module.quarvoPictureReady();
+});
+// clang-format on
+
+// Sends the drawing commands made so far to the GPU process, which then works through
+// them (the shaders' compiles, the pictures' uploads) while the page goes on, instead of
+// when the first picture is shown.
+// clang-format off
+EM_JS(void, sendDrawingCommands, (), {
+    if (typeof GLctx !== "undefined" && GLctx) GLctx.flush();
 });
 // clang-format on
 
@@ -116,7 +141,12 @@ int wakeOnEvent(void*, SDL_Event*) {
 }
 
 void framePass() {
+    const bool firstPicture = game->loop->framesDrawn() == 0;
     if (game->loop->pass()) {
+        if (firstPicture && game->loop->framesDrawn() > 0) {
+            pictureShown = true;
+            tellPagePictureReady();
+        }
         if (!game->loop->wantsFrames()) {
             asleep = true;
             emscripten_pause_main_loop();
@@ -152,17 +182,77 @@ void startEngine(const app::LaunchOptions& options) {
     platform::registerWebJavaReceivers(engine::javaBridge(), kActivityClassPath);
 }
 
-// The second step of the start: the engine, the title scene and the frame loop.
-void launchGame(void*) {
+// The resource folder's pictures, loaded into the engine's image cache ahead of the
+// first scene, a few per task; the scenes then find them decoded.
+std::vector<std::string> resourceImages() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(kWebResourceDir, error)) {
+        if (entry.path().extension() == ".png") names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end(), std::greater<>());  // taken from the back
+    return names;
+}
+
+bool loadSomeImages() {
+    const double start = emscripten_get_now();
+    while (!game->imagesToLoad.empty() && emscripten_get_now() - start < kStepBudgetMs) {
+        engine::loadImage(game->imagesToLoad.back());
+        game->imagesToLoad.pop_back();
+    }
+    return game->imagesToLoad.empty();
+}
+
+// The drawing surface (WebGL) and SDL's renderer on it: a long moment of its own.
+bool makeRendererStep() {
+    const bool made = game->window->makeRenderer();
+    keepPageTitle();  // SDL names the window again as it makes the surface
+    if (made) return true;
+    tellPageGameFailed("no drawing surface (WebGL) in this browser");
+    game.reset();  // nothing more starts
+    return true;
+}
+
+bool startEngineStep() {
     startEngine(game->options);
+    game->imagesToLoad = resourceImages();
+    return true;
+}
+
+bool buildTitleStep() {
     QuarvoApp& app = nativeEntry();
     app.onLaunch();
     game->hooks = {[&app] { app.onEnterBackground(); }, [&app] { app.onEnterForeground(); }};
     game->loop = std::make_unique<platform::LoopPasses>(*game->window, game->hooks);
+    return true;
+}
+
+// Hidden from the player (the page shows the canvas with the first picture), so that
+// the first picture shown finds its textures and drawing routines ready.
+bool rehearseStep() { return game->loop->rehearseFirstPicture(kStepBudgetMs); }
+
+bool startFramesStep() {
     // 0: the browser's animation frames set the pace; the page lives on between them.
     SDL_AddEventWatch(wakeOnEvent, nullptr);
     platform::listenToPage(onPageHidden);
     emscripten_set_main_loop(framePass, 0, 0);
+    return true;
+}
+
+// The start after main(), one step per task, each step done when it says so: the
+// renderer, the engine, the pictures, the title scene, its first picture drawn unseen,
+// then the frame loop.
+using StartStep = bool (*)();
+constexpr StartStep kStartSteps[] = {makeRendererStep, startEngineStep, loadSomeImages,
+                                     buildTitleStep,   rehearseStep,    startFramesStep};
+std::size_t nextStartStep = 0;
+
+void runStartStep(void*) {
+    if (!game) return;
+    if (kStartSteps[nextStartStep]()) ++nextStartStep;
+    if (!game) return;  // the step failed and said so
+    sendDrawingCommands();
+    if (nextStartStep < std::size(kStartSteps)) emscripten_async_call(runStartStep, nullptr, 0);
 }
 
 }  // namespace
@@ -170,8 +260,9 @@ void launchGame(void*) {
 // window.quarvoDump(): the headless dump of the running game, as JSON text.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* quarvo_dump() {
     static std::string text;
-    // The headless "dump" text, with the count of pictures the page has drawn.
-    if (!engine::runtimeStarted()) {
+    // The headless "dump" text, with the count of pictures the page has drawn; none
+    // until the player sees the game (the start builds it over several tasks).
+    if (!engine::runtimeStarted() || !pictureShown) {
         text = "null";
         return text.c_str();
     }
@@ -203,15 +294,16 @@ int main() {
     }
     game = std::make_unique<WebGame>();
     notePageTitle();
-    game->window = platform::DesktopWindow::open(QuarvoApp::kViewName, kDesignSize, surfaceBits());
+    game->window = platform::DesktopWindow::openWithoutRenderer(QuarvoApp::kViewName, kDesignSize, surfaceBits());
     keepPageTitle();
     if (!game->window) {
         tellPageGameFailed("no drawing surface (WebGL) in this browser");
         return 1;
     }
-    // The game starts in a task of its own: the page stays responsive between making
-    // the drawing surface and building the first scene, each a long moment on a phone.
+    // The rest of the start runs in short tasks of its own: the page stays responsive
+    // between making the drawing surface and showing the first scene.
     game->options = options;
-    emscripten_async_call(launchGame, nullptr, 0);
+    sendDrawingCommands();
+    emscripten_async_call(runStartStep, nullptr, 0);
     return 0;
 }

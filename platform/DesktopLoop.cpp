@@ -50,7 +50,38 @@ public:
 
     unsigned long framesDrawn() const { return pacer_.framesDrawn(); }
 
+    // The first call builds the picture (its labels render their text), each later one
+    // draws a piece of it. The list is built again each time (quick once the labels are
+    // rendered): between two calls the page may have run the game's handlers. Nothing is
+    // presented: the shown picture is drawn whole by pass().
+    bool rehearseFirstPicture(double budgetMs) {
+        list_.clear();
+        engine::buildFrame(engine::director(), list_);
+        if (!rehearsalBuilt_) {
+            rehearsalBuilt_ = true;
+            return list_.quads().empty();
+        }
+        const Uint64 budget =
+            static_cast<Uint64>(budgetMs / 1000.0 * static_cast<double>(SDL_GetPerformanceFrequency()));
+        rehearsed_ = renderer_.drawPiece(list_, engine::director().visibleSize(), rehearsed_,
+                                         SDL_GetPerformanceCounter() + budget, [this] { waitForDrawing(); });
+        return rehearsed_ >= list_.quads().size();
+    }
+
 private:
+    // A browser's GPU process holds drawing commands back while the picture they go
+    // into is open, and draws them all when the page shows it, inside the task that
+    // shows it; a software GPU makes the routines for each new drawing state then.
+    // Reading one pixel back after each quad has it draw that quad now: the cost is paid
+    // quad by quad in short tasks, and the picture that is shown finds its routines ready.
+    void waitForDrawing() {
+        SDL_Renderer* renderer = window_.renderer();
+        SDL_RenderFlush(renderer);
+        SDL_Rect pixel{0, 0, 1, 1};
+        Uint32 colour = 0;
+        SDL_RenderReadPixels(renderer, &pixel, SDL_PIXELFORMAT_ABGR8888, &colour, sizeof colour);
+    }
+
     void pollEvents() {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -202,6 +233,8 @@ private:
     bool pageHidden_ = false;
     bool inBackground_ = false;
     bool soundHeld_ = false;
+    bool rehearsalBuilt_ = false;
+    std::size_t rehearsed_ = 0;  // quads of the first picture drawn unseen
 };
 }  // namespace
 
@@ -228,5 +261,7 @@ bool LoopPasses::wantsFrames() const { return state_->loop.wantsFrames(); }
 void LoopPasses::setPageHidden(bool hidden) { state_->loop.setPageHidden(hidden); }
 
 unsigned long LoopPasses::framesDrawn() const { return state_->loop.framesDrawn(); }
+
+bool LoopPasses::rehearseFirstPicture(double budgetMs) { return state_->loop.rehearseFirstPicture(budgetMs); }
 
 }  // namespace platform

@@ -41,6 +41,13 @@ engine::Size defaultWindowSize(engine::Size designShape, engine::Size usableDisp
 
 std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, engine::Size designShape,
                                                    const SurfaceBits& bits) {
+    auto self = openWithoutRenderer(title, designShape, bits);
+    if (!self || !self->makeRenderer()) return nullptr;
+    return self;
+}
+
+std::unique_ptr<DesktopWindow> DesktopWindow::openWithoutRenderer(const std::string& title, engine::Size designShape,
+                                                                  const SurfaceBits& bits) {
     askSurfaceBits(bits);
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     // Fingers are delivered as fingers; no made-up mouse clicks on top of them.
@@ -57,24 +64,29 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, eng
         engine::log("platform", "no window: %s", SDL_GetError());
         return nullptr;
     }
-    self->renderer_ =
-        SDL_CreateRenderer(self->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!self->renderer_) {
+    self->openedSize_ = size;
+    return self;
+}
+
+bool DesktopWindow::makeRenderer() {
+    if (renderer_) return true;
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) {
         // A machine without a GPU still gets a picture.
         engine::log("platform", "no accelerated renderer (%s); drawing in software", SDL_GetError());
-        self->renderer_ = SDL_CreateRenderer(self->window_, -1, SDL_RENDERER_SOFTWARE);
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     }
-    if (!self->renderer_) {
+    if (!renderer_) {
         engine::log("platform", "no renderer: %s", SDL_GetError());
-        return nullptr;
+        return false;
     }
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(self->renderer_, &info) == 0) {
-        self->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-        engine::log("platform", "window %dx%d, renderer %s", static_cast<int>(size.width),
-                    static_cast<int>(size.height), info.name);
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+        vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        engine::log("platform", "window %dx%d, renderer %s", static_cast<int>(openedSize_.width),
+                    static_cast<int>(openedSize_.height), info.name);
     }
-    return self;
+    return true;
 }
 
 DesktopWindow::~DesktopWindow() {

@@ -23,6 +23,13 @@ public:
     // `designShape`. SDL video must be started. Null (with one log line) on failure.
     static std::unique_ptr<DesktopWindow> open(const std::string& title, engine::Size designShape,
                                                const SurfaceBits& bits);
+    // The same in two steps, for a host that must not make both in one go (a page,
+    // where making the renderer is a long moment of its own): the window, then
+    // makeRenderer() before any other use. makeRenderer() is false (with one log line)
+    // when no renderer can be made.
+    static std::unique_ptr<DesktopWindow> openWithoutRenderer(const std::string& title, engine::Size designShape,
+                                                              const SurfaceBits& bits);
+    bool makeRenderer();
     // Only open() makes one.
     struct Key {
     private:
@@ -45,6 +52,7 @@ public:
 private:
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    engine::Size openedSize_{};  // the size asked for at the opening
     bool vsync_ = false;
 };
 

@@ -49,11 +49,16 @@ void FrameRenderer::forgetTextures() {
     textures_.clear();
 }
 
+ViewFit FrameRenderer::outputFit(engine::Size visibleDesign, SDL_Point& output) const {
+    SDL_GetRendererOutputSize(renderer_, &output.x, &output.y);
+    return fitDesign(visibleDesign, {static_cast<float>(output.x), static_cast<float>(output.y)});
+}
+
 void FrameRenderer::draw(const engine::DrawList& list, engine::Size visibleDesign) {
     ++frame_;
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
-    ViewFit fit = fitDesign(visibleDesign, {static_cast<float>(width), static_cast<float>(height)});
+    SDL_Point output{};
+    ViewFit fit = outputFit(visibleDesign, output);
+    const int width = output.x, height = output.y;
 
     SDL_RenderSetClipRect(renderer_, nullptr);
     // Nodes reaching past the edge of the game's screen stay out of the bars, as they
@@ -75,6 +80,27 @@ void FrameRenderer::draw(const engine::DrawList& list, engine::Size visibleDesig
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     dropUnusedTextures();
+}
+
+std::size_t FrameRenderer::drawPiece(const engine::DrawList& list, engine::Size visibleDesign, std::size_t first,
+                                     Uint64 deadline, const std::function<void()>& afterQuad) {
+    SDL_Point output{};
+    ViewFit fit = outputFit(visibleDesign, output);
+    SDL_Rect picture = pictureRect(fit);
+    SDL_RenderSetClipRect(renderer_, &picture);
+    const auto& quads = list.quads();
+    std::size_t next = first;
+    while (next < quads.size()) {
+        const engine::DrawQuad& quad = quads[next++];
+        if (quad.alpha == 0) continue;
+        const CachedTexture* cached = quad.bitmap ? textureFor(*quad.bitmap) : nullptr;
+        if (quad.bitmap && !cached) continue;
+        drawQuad(quad, cached, fit);
+        if (afterQuad) afterQuad();
+        if (SDL_GetPerformanceCounter() >= deadline) break;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    return next;
 }
 
 // The first quad that draws anything decides: an opaque upright rectangle over the whole

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 
 #include <SDL.h>
@@ -40,6 +41,15 @@ public:
     // The clear is left out when the first quad drawn is opaque and covers every output
     // pixel (a scene's background colour layer): it would be painted over at once.
     void draw(const engine::DrawList& list, engine::Size visibleDesign);
+    // The same drawing of quads [first, ...) of `list`, without the clear, calling
+    // `afterQuad` after each quad drawn and ending after the first one drawn once
+    // `deadline` (SDL's performance counter) has passed; returns the index of the next
+    // quad, the list's size when all are drawn. A picture drawn unseen in pieces this
+    // way leaves every texture made and every drawing state used, so that the draw() of
+    // the same list that is shown is quick.
+    std::size_t drawPiece(const engine::DrawList& list, engine::Size visibleDesign, std::size_t first, Uint64 deadline,
+                          const std::function<void()>& afterQuad);
+
     // Whether the last draw left out the clear.
     bool skippedClear() const { return skippedClear_; }
 
@@ -68,6 +78,7 @@ private:
     bool firstQuadHidesOutput(const engine::DrawList& list, const ViewFit& fit, const SDL_Rect& picture,
                               SDL_Point output);
     static Look lookOf(const SDL_Surface& surface);
+    ViewFit outputFit(engine::Size visibleDesign, SDL_Point& output) const;
     void drawQuad(const engine::DrawQuad& quad, const CachedTexture* cached, const ViewFit& fit);
     void fill(const engine::Point (&pixels)[4], const PlacedRect& placed, SDL_Color colour);
     void drawTriangles(const engine::Point (&pixels)[4], const engine::DrawQuad& quad, SDL_Texture* texture);

@@ -1,5 +1,6 @@
 // The software frame draws what a player would see: node geometry, tint, opacity and
 // the letterbox, checked pixel by pixel.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -311,6 +312,47 @@ std::string pascalCaseName(const ::testing::TestParamInfo<ClearCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FirstQuads, ClearSkipTest, ::testing::ValuesIn(clearCases()), pascalCaseName);
+
+// The first picture drawn unseen in pieces, as a page does before it shows the game.
+using RehearsalTest = ClearSkipTest;
+
+TEST_P(RehearsalTest, APictureDrawnFirstInPiecesIsShownTheSameAsOneDrawnAtOnce) {
+    const ClearCase& c = GetParam();
+    engine::DrawList list;
+    for (const engine::DrawQuad& quad : c.quads) list.add(quad);
+    std::size_t drawable = 0;
+    for (const engine::DrawQuad& quad : c.quads) drawable += quad.alpha != 0;
+    const engine::Size visible{640, 1136};
+    // A deadline already past ends each piece after one quad; a far one draws all in one piece.
+    const struct {
+        const char* name;
+        Uint64 deadline;
+        std::size_t expectedPieces;
+    } budgets[] = {{"one quad per piece", 0, std::max<std::size_t>(drawable, 1)}, {"all in one piece", ~Uint64{0}, 1}};
+    for (const auto& budget : budgets) {
+        SCOPED_TRACE(budget.name);
+        platform::SoftwareFrame clean(320, 568), rehearsed(320, 568);
+        ASSERT_TRUE(clean.ok() && rehearsed.ok());
+        paintOver(clean, engine::kBlack);
+        paintOver(rehearsed, engine::kBlack);
+        platform::FrameRenderer& renderer = rehearsed.frameRenderer();
+        std::size_t next = 0, pieces = 0, quadsDrawn = 0;
+        do {
+            next = renderer.drawPiece(list, visible, next, budget.deadline, [&] { ++quadsDrawn; });
+            ++pieces;
+        } while (next < list.quads().size() && pieces <= list.quads().size());
+        EXPECT_EQ(next, list.quads().size());
+        EXPECT_EQ(pieces, budget.expectedPieces);
+        EXPECT_EQ(quadsDrawn, drawable);
+        const std::size_t texturesBefore = renderer.cachedTextureCount();
+        clean.draw(list, visible);
+        rehearsed.draw(list, visible);
+        EXPECT_EQ(renderer.cachedTextureCount(), texturesBefore) << "the shown picture had to make a texture";
+        EXPECT_TRUE(pixelsOf(rehearsed) == pixelsOf(clean)) << "the pieces show in the picture";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstQuads, RehearsalTest, ::testing::ValuesIn(clearCases()), pascalCaseName);
 
 TEST_F(SoftwareFrameTest, ALabelWhoseTextChangesIsDrawnWithItsNewText) {
     auto scene = engine::Scene::make();

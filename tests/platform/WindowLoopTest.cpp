@@ -120,6 +120,19 @@ TEST_F(WindowLoopTest, TheSameScreenIsDrawnOnceAndAFingerDrawsItAgain) {
     EXPECT_EQ(loop_->framesDrawn(), 3u) << "an uncovered window needs its pixels again";
 }
 
+TEST_F(WindowLoopTest, TheFirstPictureRehearsedUnseenIsStillDrawnAndShownOnce) {
+    // A budget of nothing: one quad per call after the call that builds the picture.
+    int calls = 0;
+    while (!loop_->rehearseFirstPicture(0.0) && calls < 100) ++calls;
+    EXPECT_LT(calls, 100) << "the rehearsal never ends";
+    EXPECT_EQ(loop_->framesDrawn(), 0u) << "a rehearsal shows nothing";
+    passes(3);
+    EXPECT_EQ(loop_->framesDrawn(), 1u);
+    fingerOnButton();
+    passes(2);
+    EXPECT_EQ(loop_->framesDrawn(), 2u) << "a finger still draws the screen again";
+}
+
 TEST_P(WindowLoopTest, AwayHoldsTheGameAndGoesOnWhenBack) {
     const AwayCase& c = GetParam();
     button_->run(engine::moveBy(10.0f, {100, 0}));
