@@ -240,7 +240,7 @@ Answer RankingService::insertRanking(const RequestFields& fields, AsyncRankingSt
     if (!fields.name || !isValidPlayerName(*fields.name) || !fields.score) return Reply{200, "refused"};
     if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
     // A proof is replayed whatever it raises, and its ticket is used up in the file.
-    if (verified_) return Answer::later([this, fields] { return insertProvenScore(fields); });
+    if (verified_) return insertProvenScore(fields);
     if (auto known = store_.submissionKnownAtOnce(*fields.name, *fields.score)) return submitted(*known);
     if (async) {
         return Answer::whenDone([name = *fields.name, score = *fields.score, async](Answer::Done done) {
@@ -257,9 +257,19 @@ Answer RankingService::insertRanking(const RequestFields& fields, AsyncRankingSt
     });
 }
 
+namespace {
+
+void takeTicket(ProvenScore& proven, const ProofVerdict& verdict) {
+    proven.ticketId = verdict.ticketId;
+    proven.ticketExpiresAtMs = verdict.ticketExpiresAtMs;
+}
+
+}  // namespace
+
 // The proof is checked before the store is asked anything; the store then takes the
-// ticket, the key and the score in one write.
-Reply RankingService::insertProvenScore(const RequestFields& fields) const {
+// ticket, the key and the score in one write. Where the store's write need not wait
+// (a group commit), the upload holds no thread while its replay waits for a worker.
+Answer RankingService::insertProvenScore(const RequestFields& fields) const {
     const std::string& name = *fields.name;
     if (!fields.proof) return refuseUpload(name, "no proof came with the score");
     ProvenScore proven;
@@ -268,13 +278,30 @@ Reply RankingService::insertProvenScore(const RequestFields& fields) const {
         if (!hash) return refuseUpload(name, "the name key is not 32 hex digits");
         proven.keyHash = *hash;
     }
-    ProofVerdict verdict = verified_->proofs->check(*fields.proof, *fields.score, verified_->clockMs());
-    if (!verdict.proven) return refuseUpload(name, verdict.refusal);
     proven.name = name;
     proven.score = *fields.score;
-    proven.ticketId = verdict.ticketId;
-    proven.ticketExpiresAtMs = verdict.ticketExpiresAtMs;
-    switch (store_.submitProvenScore(proven)) {
+    if (!store_.writesWithoutWaiting()) {
+        return Answer::later([this, proven, proof = *fields.proof]() mutable {
+            ProofVerdict verdict = verified_->proofs->check(proof, proven.score, verified_->clockMs());
+            if (!verdict.proven) return refuseUpload(proven.name, verdict.refusal);
+            takeTicket(proven, verdict);
+            return provenReply(store_.submitProvenScore(proven), proven.name);
+        });
+    }
+    return Answer::whenDone([this, proven, proof = *fields.proof](Answer::Done done) {
+        verified_->proofs->start(proof, proven.score, verified_->clockMs(),
+                                 [this, proven, done = std::move(done)](ProofVerdict verdict) mutable {
+                                     if (!verdict.proven) return done(refuseUpload(proven.name, verdict.refusal));
+                                     takeTicket(proven, verdict);
+                                     store_.startProvenSubmission(proven, [this, name = proven.name, done = std::move(done)](ProvenResult result) {
+                                         done(provenReply(result, name));
+                                     });
+                                 });
+    });
+}
+
+Reply RankingService::provenReply(ProvenResult result, const std::string& name) const {
+    switch (result) {
         case ProvenResult::Raised:
         case ProvenResult::Kept:
             countProof(true);

@@ -130,7 +130,8 @@ private:
                                   AsyncRankingStore& async) const;
     Reply registered(RegisterResult result, const std::string& name, const std::string& address) const;
     Answer insertRanking(const RequestFields& fields, AsyncRankingStore* async) const;
-    Reply insertProvenScore(const RequestFields& fields) const;
+    Answer insertProvenScore(const RequestFields& fields) const;
+    Reply provenReply(ProvenResult result, const std::string& name) const;
     Reply refuseUpload(const std::string& name, const std::string& why) const;
     Answer loadRanking(const RequestFields& fields, AsyncRankingStore* async) const;
     Reply newGame() const;

@@ -111,6 +111,11 @@ public:
     virtual void startSubmission(const std::string& name, std::int64_t score, Submitted answer) {
         answer(submitScore(name, score));
     }
+    // The proven score's write, answered the same way.
+    using ProvenSubmitted = std::function<void(ProvenResult)>;
+    virtual void startProvenSubmission(const ProvenScore& proven, ProvenSubmitted answer) {
+        answer(submitProvenScore(proven));
+    }
     virtual bool writesWithoutWaiting() const { return false; }
 
     // The operator's desk. Takes the name off the board and frees it.

@@ -248,11 +248,9 @@ std::optional<std::int64_t> SqliteRankingStore::playerCount() {
 }
 
 // Always through the commit: even a score that raises nothing uses up its ticket.
-ProvenResult SqliteRankingStore::submitProvenScore(const ProvenScore& proven) {
-    {
-        std::shared_lock<std::shared_mutex> lock(indexMutex_);
-        if (!index_.scoreOf(proven.name)) return ProvenResult::UnknownName;
-    }
+namespace {
+
+PendingWrite provenWrite(const ProvenScore& proven) {
     PendingWrite write;
     write.kind = PendingWrite::Kind::Proven;
     write.name = proven.name;
@@ -260,8 +258,28 @@ ProvenResult SqliteRankingStore::submitProvenScore(const ProvenScore& proven) {
     write.keyHash = proven.keyHash;
     write.ticketId = proven.ticketId;
     write.ticketExpiresAtMs = proven.ticketExpiresAtMs;
+    return write;
+}
+
+}  // namespace
+
+bool SqliteRankingStore::holdsName(const std::string& name) {
+    std::shared_lock<std::shared_mutex> lock(indexMutex_);
+    return index_.scoreOf(name).has_value();
+}
+
+ProvenResult SqliteRankingStore::submitProvenScore(const ProvenScore& proven) {
+    if (!holdsName(proven.name)) return ProvenResult::UnknownName;
+    PendingWrite write = provenWrite(proven);
     writes_.write(write);
     return write.proven;
+}
+
+void SqliteRankingStore::startProvenSubmission(const ProvenScore& proven, ProvenSubmitted answer) {
+    if (!holdsName(proven.name)) return answer(ProvenResult::UnknownName);
+    auto write = std::make_unique<PendingWrite>(provenWrite(proven));
+    write->committed = [answer = std::move(answer)](const PendingWrite& done) { answer(done.proven); };
+    writes_.submit(std::move(write));
 }
 
 std::optional<std::int64_t> SqliteRankingStore::takeRequestToken(const std::string& bucket, int perMinute) {

@@ -47,6 +47,7 @@ public:
     std::optional<SubmitResult> submissionKnownAtOnce(const std::string& name, std::int64_t score) override;
     void startRegistration(const std::string& name, const std::string& keyHash, Registered answer) override;
     void startSubmission(const std::string& name, std::int64_t score, Submitted answer) override;
+    void startProvenSubmission(const ProvenScore& proven, ProvenSubmitted answer) override;
     bool writesWithoutWaiting() const override { return true; }
     ModerationResult removeName(const std::string& name) override;
     ModerationResult renameName(const std::string& name, const std::string& newName) override;
@@ -64,6 +65,8 @@ public:
                        MicrosecondClock clock);
 
 private:
+    // Whether the board holds the name now.
+    bool holdsName(const std::string& name);
     // The time a score is reached, in microseconds since the epoch, made strictly
     // increasing so two players can never tie on it, even when the clock stands still
     // or is set back. Called inside a commit only.

@@ -30,16 +30,24 @@ void lowerThisThreadsPriority() {
 
 ReplayWorkers::ReplayWorkers(int threads) : pool_(static_cast<std::size_t>(std::max(1, threads))) {}
 
-ReplayWorkers::~ReplayWorkers() { pool_.join(); }
+ReplayWorkers::~ReplayWorkers() {
+    pool_.join();  // the replays still queued run, and their verdicts are told
+    verdicts_.join();
+}
+
+void ReplayWorkers::start(const GameReplayer& replayer, std::uint32_t seed, std::string actions, Replayed replayed) {
+    boost::asio::post(pool_, [this, &replayer, seed, actions = std::move(actions), replayed = std::move(replayed)] {
+        lowerThisThreadsPriority();
+        boost::asio::post(verdicts_, [verdict = replayer(seed, actions), replayed = std::move(replayed)]() mutable {
+            replayed(std::move(verdict));
+        });
+    });
+}
 
 ReplayVerdict ReplayWorkers::replay(const GameReplayer& replayer, std::uint32_t seed, std::string_view actions) {
-    std::packaged_task<ReplayVerdict()> task([&] {
-        lowerThisThreadsPriority();
-        return replayer(seed, actions);
-    });
-    std::future<ReplayVerdict> verdict = task.get_future();
-    boost::asio::post(pool_, [&task] { task(); });
-    return verdict.get();
+    std::promise<ReplayVerdict> verdict;
+    start(replayer, seed, std::string(actions), [&verdict](ReplayVerdict replayed) { verdict.set_value(std::move(replayed)); });
+    return verdict.get_future().get();
 }
 
 }  // namespace ranking

@@ -5,11 +5,12 @@
 // exactly the uploaded score. Whether the ticket was used before is the store's to say.
 //
 // Replays run on `replayThreads` threads of their own, in the idle scheduling class
-// (ReplayWorkers.h); an upload waits for its turn on its handler thread, never on a
-// socket thread.
+// (ReplayWorkers.h). An upload either waits for its turn (check, off the socket
+// threads) or is told its verdict when the replay is done (start), holding no thread.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,9 +33,19 @@ public:
     // The signer must outlive the checker.
     ScoreProofChecker(const TicketSigner& signer, GameRules rules, int replayThreads);
 
+    using Checked = std::function<void(ProofVerdict)>;
+
+    // Checks and waits for the verdict.
     ProofVerdict check(std::string_view proofField, std::int64_t score, std::int64_t nowMs) const;
+    // Checks without waiting: `checked` is told here when a cheap check refuses, else on
+    // the replay's worker once the replay is done.
+    void start(std::string_view proofField, std::int64_t score, std::int64_t nowMs, Checked checked) const;
 
 private:
+    // The verdict on a replay of a good ticket's game.
+    ProofVerdict judged(const ReplayVerdict& replay, std::int64_t score, std::int64_t nowMs,
+                        const TicketFacts& facts) const;
+
     const TicketSigner& signer_;
     GameRules rules_;
     std::unique_ptr<ReplayWorkers> workers_;

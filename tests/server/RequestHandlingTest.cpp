@@ -46,6 +46,10 @@ class RecordingStore : public ranking::RankingStore {
 public:
     std::vector<std::string> calls;
     bool broken = false;
+    // Says its writes need no waiting thread: the service then asks for them through the
+    // start calls (whose defaults run the writes below).
+    bool writesLater = false;
+    bool writesWithoutWaiting() const override { return writesLater; }
 
     using ranking::RankingStore::registerName;
     ranking::RegisterResult registerName(const std::string& name, const std::string& keyHash) override {
@@ -140,8 +144,9 @@ TEST(RequestHandling, StoreFailureIsAServerErrorTheGameSurvives) {
 
 // A server with verified scores over the same recording store: a game is dealt with a
 // ticket, and only a proven upload reaches the store, once its ticket, its key and its
-// replay have passed.
-class VerifiedHandling : public ::testing::Test {
+// replay have passed. The same whether the store's writes wait on a thread or answer
+// later (then the upload waits for its replay holding no thread).
+class VerifiedHandling : public ::testing::TestWithParam<bool> {
 protected:
     static constexpr std::int64_t kNow = 1'766'000'000'000;
     static constexpr std::int64_t kMinuteMs = 60'000;
@@ -157,6 +162,7 @@ protected:
     }
 
     ranking::Reply send(RecordingStore& store, const std::string& path, const std::string& body) {
+        store.writesLater = GetParam();
         ranking::RankingService service(store, {});
         service.setVerifiedScores(&verified_);
         return service.handleRequest({"POST", path, body});
@@ -168,7 +174,7 @@ protected:
     std::vector<std::string> log_;
 };
 
-TEST_F(VerifiedHandling, OnlyProvenUploadsReachTheStore) {
+TEST_P(VerifiedHandling, OnlyProvenUploadsReachTheStore) {
     const std::string key = "0123456789abcdef0123456789abcdef";
     const std::string keyHash = "3eb1bd43";  // its SHA-256, as far as the store calls show it
     const std::string good = stand_in::proof(ticket(), 2048, 120);
@@ -218,7 +224,7 @@ TEST_F(VerifiedHandling, OnlyProvenUploadsReachTheStore) {
     }
 }
 
-TEST_F(VerifiedHandling, WhatTheStoreRefusesIsRefusedAndLogged) {
+TEST_P(VerifiedHandling, WhatTheStoreRefusesIsRefusedAndLogged) {
     struct Case {
         ranking::ProvenResult result;
         int status;
@@ -244,6 +250,11 @@ TEST_F(VerifiedHandling, WhatTheStoreRefusesIsRefusedAndLogged) {
         EXPECT_EQ(log_, std::string(c.logged).empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged});
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, VerifiedHandling, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "WritesAnsweredLater" : "WritesOnAThread";
+                         });
 
 // Without verified scores there is no fourth script, and the extra fields are what
 // they always were: a form the game does not send.
