@@ -9,6 +9,8 @@
 #include <tuple>
 #include <utility>
 
+#include <boost/asio/post.hpp>
+
 #include "server/EventLoopThread.h"
 
 namespace ranking {
@@ -151,6 +153,53 @@ if entry then
 end
 seen[#seen + 1] = place
 return seen
+)lua";
+
+// KEYS: players, board. ARGV: names. Each name's 1-based place, 0 for a name nobody
+// holds: the places of the lists that one socket thread's connections asked for at one
+// moment, read in one transaction with the top of the board (see sendLists).
+constexpr const char* kPlacesScript = R"lua(
+local places = {}
+for i = 1, #ARGV do
+  local place = 0
+  local entry = redis.call('HGET', KEYS[1], ARGV[i])
+  if entry then
+    local rank = redis.call('ZREVRANK', KEYS[2], string.sub(entry, 17))
+    if rank then place = rank + 1 end
+  end
+  places[i] = place
+end
+return places
+)lua";
+
+// ARGV: name, score, name, score, ..., again. The uploads one socket thread's connections
+// sent at one moment, one after the other as the upload script does each: an outcome
+// for each (1 raised, 0 kept, -1 unknown name).
+constexpr const char* kSubmitBatchScript = R"lua(
+local again = ARGV[#ARGV]
+local outcomes = {}
+for i = 1, #ARGV - 1, 2 do
+  local name = ARGV[i]
+  local outcome = -1
+  local entry = redis.call('HGET', KEYS[1], name)
+  if entry then
+    local member = string.sub(entry, 17)
+    local score = tonumber(ARGV[i + 1])
+    if score <= tonumber(redis.call('ZSCORE', KEYS[2], member)) then
+      if again == '1' then redis.call('HSET', KEYS[1], name, entry) end
+      outcome = 0
+    else
+      local reach = redis.call('INCR', KEYS[3])
+      local raised = string.format('%015d', 999999999999999 - reach) .. name
+      redis.call('ZREM', KEYS[2], member)
+      redis.call('ZADD', KEYS[2], score, raised)
+      redis.call('HSET', KEYS[1], name, string.sub(entry, 1, 16) .. raised)
+      outcome = 1
+    end
+  end
+  outcomes[#outcomes + 1] = outcome
+end
+return outcomes
 )lua";
 
 // ARGV: name. The best score as text, -1 for a name nobody holds.
@@ -350,6 +399,8 @@ RedisRankingStore::RedisRankingStore(const RedisAddress& address, StoreLog log, 
       proven_{kProvenScript, {}},
       bucket_{kBucketScript, {}},
       standings_{kStandingsScript, {}},
+      places_{kPlacesScript, {}},
+      submitBatch_{kSubmitBatchScript, {}},
       tokens_(std::random_device{}()),
       timeouts_(timeouts),
       threadKey_(EventLoopThread::newOwnerId()),
@@ -366,7 +417,8 @@ std::unique_ptr<RedisRankingStore> RedisRankingStore::open(const RedisAddress& a
 }
 
 bool RedisRankingStore::loadScripts(std::string& error) {
-    for (Script* script : {&register_, &submit_, &rank_, &best_, &remove_, &rename_, &proven_, &bucket_, &standings_}) {
+    for (Script* script : {&register_, &submit_, &rank_, &best_, &remove_, &rename_, &proven_, &bucket_, &standings_,
+                            &places_, &submitBatch_}) {
         RedisResult loaded = router_.run([&](RedisConnection& connection, bool asking) {
             return send(connection, asking, {"SCRIPT", "LOAD", script->source});
         });
@@ -578,15 +630,40 @@ void sendAndWaitWithoutWaiting(const std::shared_ptr<RedisAsyncConnection>& conn
 
 }  // namespace
 
+// At most this many lists or uploads share one script call, so that none holds Redis long.
+constexpr std::size_t kMostInOneCall = 64;
+
+// What one socket thread keeps for this store: its router, and the lists and uploads
+// its connections asked for in the current turn of its event loop. Those go to Redis
+// together at the end of the turn, as one script call each, so a crowd of requests
+// costs Redis one script's start and one read of the top of the board, not one each.
+struct RedisRankingStore::ThreadSide {
+    ThreadSide(boost::asio::io_context& loop, RedisAsyncConnection::Settings settings, RedisTimeouts timeouts)
+        : loop(loop), router(loop, std::move(settings), timeouts) {}
+
+    struct List {
+        std::string name;
+        AsyncRankingStore::Then<std::optional<Standings>> then;
+    };
+    struct Upload {
+        std::string name;
+        std::int64_t score;
+        AsyncRankingStore::Then<SubmitResult> then;
+    };
+
+    boost::asio::io_context& loop;
+    RedisAsyncRouter router;
+    std::vector<List> lists;
+    int listLength = 0;
+    std::vector<Upload> uploads;
+};
+
 class RedisRankingStore::WithoutWaiting final : public AsyncRankingStore {
 public:
     explicit WithoutWaiting(RedisRankingStore& store) : store_(store) {}
 
     void standings(int limit, const std::string& name, Then<std::optional<Standings>> then) override {
-        store_.runScriptWithoutWaiting(store_.standings_, kKeys, {name, std::to_string(std::max(limit, 0))}, false,
-                                       [log = store_.log_, then = std::move(then)](RedisResult result) {
-                                           then(standingsFrom(result, log));
-                                       });
+        store_.queueList(std::max(limit, 0), name, std::move(then));
     }
 
     void topScores(int limit, Then<std::optional<std::vector<RankedPlayer>>> then) override {
@@ -604,10 +681,7 @@ public:
     }
 
     void submitScore(const std::string& name, std::int64_t score, Then<SubmitResult> then) override {
-        store_.runScriptWithoutWaiting(store_.submit_, kKeys, {name, std::to_string(score)}, true,
-                                       [log = store_.log_, then = std::move(then)](RedisResult result) {
-                                           then(submittedFrom(result, log));
-                                       });
+        store_.queueUpload(name, score, std::move(then));
     }
 
     void takeRequestToken(const std::string& bucket, int perMinute, Then<std::optional<std::int64_t>> then) override {
@@ -635,15 +709,124 @@ AsyncRankingStore* RedisRankingStore::withoutWaiting() {
     return withoutWaiting_.get();
 }
 
-RedisAsyncRouter& RedisRankingStore::threadRouter() {
+RedisRankingStore::ThreadSide& RedisRankingStore::threadSide() {
     EventLoopThread* thread = EventLoopThread::current();
-    return thread->keep<RedisAsyncRouter>(threadKey_, [this, thread] {
+    return thread->keep<ThreadSide>(threadKey_, [this, thread] {
         const RedisNodeAddress& node = address_.nodes.front();
         RedisAsyncConnection::Settings settings;
         settings.host = node.host;
         settings.port = node.port;
         settings.database = address_.database;
-        return std::make_unique<RedisAsyncRouter>(thread->loop(), settings, timeouts_);
+        return std::make_unique<ThreadSide>(thread->loop(), settings, timeouts_);
+    });
+}
+
+RedisAsyncRouter& RedisRankingStore::threadRouter() { return threadSide().router; }
+
+void RedisRankingStore::queueList(int length, const std::string& name, AsyncRankingStore::Then<std::optional<Standings>> then) {
+    ThreadSide& side = threadSide();
+    if (!side.lists.empty() && side.listLength != length) sendLists(side);  // another length: a call of its own
+    side.listLength = length;
+    side.lists.push_back({name, std::move(then)});
+    if (side.lists.size() >= kMostInOneCall) return sendLists(side);
+    if (side.lists.size() == 1) boost::asio::post(side.loop, [this, &side] { sendLists(side); });
+}
+
+// The top of the board natively (its rows cost Redis far less than through a script)
+// and every name's place by one script, in one transaction: the ranks belong to the top
+// they come with, as in the single list's script.
+void RedisRankingStore::sendLists(ThreadSide& side) {
+    if (side.lists.empty()) return;
+    auto lists = std::make_shared<std::vector<ThreadSide::List>>(std::move(side.lists));
+    side.lists.clear();
+    std::vector<std::string> names;
+    for (const auto& list : *lists) names.push_back(list.name);
+    auto transaction = [length = side.listLength, names = std::move(names)](const char* verb, const std::string& script) {
+        std::vector<std::vector<std::string>> commands = {{"MULTI"}};
+        if (length > 0) {
+            commands.push_back(topCommand(length));
+        } else {
+            commands.push_back({"ECHO", ""});  // a first reply of its own: no rows
+        }
+        commands.push_back(scriptCall(verb, script, {kKeys[0], kKeys[1]}, names));
+        commands.push_back({"EXEC"});
+        return commands;
+    };
+    auto attempt = [this, transaction](const std::shared_ptr<RedisAsyncConnection>& connection, Callback reply) {
+        connection->pipeline(transaction("EVALSHA", places_.sha), [this, transaction, reply,
+                                                                   weak = std::weak_ptr<RedisAsyncConnection>(connection)](
+                                                                      std::vector<RedisResult> results) {
+            RedisResult executed = std::move(results.back());
+            const redisReply* both = executed.reply.get();
+            bool forgotten = both && both->type == REDIS_REPLY_ARRAY && both->elements == 2 &&
+                             both->element[1]->type == REDIS_REPLY_ERROR && both->element[1]->str &&
+                             std::string(both->element[1]->str).rfind("NOSCRIPT", 0) == 0;
+            auto again = weak.lock();
+            if (!forgotten || !again) return reply(std::move(executed));
+            // A server that never saw the script (a restart): the script itself, once.
+            again->pipeline(transaction("EVAL", places_.source),
+                            [reply](std::vector<RedisResult> retried) { reply(std::move(retried.back())); });
+        });
+    };
+    threadRouter().run(std::move(attempt), [lists, log = log_](RedisResult result) {
+        const redisReply* both = result.reply.get();
+        std::size_t asked = lists->size();
+        bool whole = both && both->type == REDIS_REPLY_ARRAY && both->elements == 2 &&
+                     both->element[1]->type == REDIS_REPLY_ARRAY && both->element[1]->elements == asked;
+        for (std::size_t i = 0; whole && i < asked; ++i) {
+            whole = both->element[1]->element[i]->type == REDIS_REPLY_INTEGER;
+        }
+        if (!whole) {
+            std::string why = result.failure();
+            if (both && both->type == REDIS_REPLY_ARRAY && both->elements == 2 && both->element[1]->str) {
+                why = std::string(both->element[1]->str, both->element[1]->len);
+            }
+            if (log) log("redis: reading the list failed: " + (why.empty() ? std::string("an unexpected reply") : why));
+            for (auto& list : *lists) list.then(std::nullopt);
+            return;
+        }
+        const redisReply* rows = both->element[0];
+        std::vector<RankedPlayer> top =
+            rows->type == REDIS_REPLY_ARRAY ? playersFrom(*rows, rows->elements) : std::vector<RankedPlayer>{};
+        for (std::size_t i = 0; i < asked; ++i) {
+            (*lists)[i].then(Standings{top, static_cast<int>(both->element[1]->element[i]->integer)});
+        }
+    });
+}
+
+void RedisRankingStore::queueUpload(const std::string& name, std::int64_t score, AsyncRankingStore::Then<SubmitResult> then) {
+    ThreadSide& side = threadSide();
+    side.uploads.push_back({name, score, std::move(then)});
+    if (side.uploads.size() >= kMostInOneCall) return sendUploads(side);
+    if (side.uploads.size() == 1) boost::asio::post(side.loop, [this, &side] { sendUploads(side); });
+}
+
+// Written as one script call, answered only once Redis replied to it (and, with
+// replicas, once WAIT saw them hold it): each upload gets its own outcome.
+void RedisRankingStore::sendUploads(ThreadSide& side) {
+    if (side.uploads.empty()) return;
+    auto uploads = std::make_shared<std::vector<ThreadSide::Upload>>(std::move(side.uploads));
+    side.uploads.clear();
+    std::vector<std::string> arguments;
+    for (const auto& upload : *uploads) {
+        arguments.push_back(upload.name);
+        arguments.push_back(std::to_string(upload.score));
+    }
+    runScriptWithoutWaiting(submitBatch_, kKeys, std::move(arguments), true, [uploads, log = log_](RedisResult result) {
+        const redisReply* reply = result.reply.get();
+        bool whole = reply && reply->type == REDIS_REPLY_ARRAY && reply->elements == uploads->size();
+        for (std::size_t i = 0; whole && i < uploads->size(); ++i) {
+            whole = reply->element[i]->type == REDIS_REPLY_INTEGER;
+        }
+        if (!whole) {
+            if (log) log("redis: a score upload failed: " + result.failure());
+            for (auto& upload : *uploads) upload.then(SubmitResult::StoreError);
+            return;
+        }
+        for (std::size_t i = 0; i < uploads->size(); ++i) {
+            long long outcome = reply->element[i]->integer;
+            (*uploads)[i].then(outcome == 1 ? SubmitResult::Raised : outcome == 0 ? SubmitResult::Kept : SubmitResult::UnknownName);
+        }
     });
 }
 

@@ -90,8 +90,15 @@ private:
                           const std::vector<std::string>& arguments, bool write);
     // The WAIT that follows a write when replicas must hold it; empty otherwise.
     std::vector<std::string> waitFor(bool write) const;
-    // The calling socket thread's router, made the first time the thread asks.
+    // What the calling socket thread keeps for this store, made the first time it asks.
+    struct ThreadSide;
+    ThreadSide& threadSide();
     RedisAsyncRouter& threadRouter();
+    // The lists and uploads of one turn of the thread's loop, sent together at its end.
+    void queueList(int length, const std::string& name, AsyncRankingStore::Then<std::optional<Standings>> then);
+    void sendLists(ThreadSide& side);
+    void queueUpload(const std::string& name, std::int64_t score, AsyncRankingStore::Then<SubmitResult> then);
+    void sendUploads(ThreadSide& side);
     void sendWithoutWaiting(std::vector<std::string> command, RedisAsyncConnection::Callback done);
     void runScriptWithoutWaiting(const Script& script, std::vector<std::string> keys,
                                  std::vector<std::string> arguments, bool write, RedisAsyncConnection::Callback done);
@@ -110,6 +117,8 @@ private:
     Script proven_;
     Script bucket_;
     Script standings_;
+    Script places_;
+    Script submitBatch_;
     std::mutex tokenMutex_;
     std::mt19937_64 tokens_;
     RedisTimeouts timeouts_;
