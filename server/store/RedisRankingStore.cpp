@@ -723,8 +723,16 @@ RedisRankingStore::ThreadSide& RedisRankingStore::threadSide() {
 
 RedisAsyncRouter& RedisRankingStore::threadRouter() { return threadSide().router; }
 
+// Calls reach Redis in the order they were made: a call of another kind first sends
+// what waits to go together.
+void RedisRankingStore::sendWaiting(ThreadSide& side) {
+    sendLists(side);
+    sendUploads(side);
+}
+
 void RedisRankingStore::queueList(int length, const std::string& name, AsyncRankingStore::Then<std::optional<Standings>> then) {
     ThreadSide& side = threadSide();
+    sendUploads(side);
     if (!side.lists.empty() && side.listLength != length) sendLists(side);  // another length: a call of its own
     side.listLength = length;
     side.lists.push_back({name, std::move(then)});
@@ -796,6 +804,7 @@ void RedisRankingStore::sendLists(ThreadSide& side) {
 
 void RedisRankingStore::queueUpload(const std::string& name, std::int64_t score, AsyncRankingStore::Then<SubmitResult> then) {
     ThreadSide& side = threadSide();
+    sendLists(side);
     side.uploads.push_back({name, score, std::move(then)});
     if (side.uploads.size() >= kMostInOneCall) return sendUploads(side);
     if (side.uploads.size() == 1) boost::asio::post(side.loop, [this, &side] { sendUploads(side); });
@@ -831,6 +840,7 @@ void RedisRankingStore::sendUploads(ThreadSide& side) {
 }
 
 void RedisRankingStore::sendWithoutWaiting(std::vector<std::string> command, RedisAsyncConnection::Callback done) {
+    sendWaiting(threadSide());
     threadRouter().run(
         [command = std::move(command)](const std::shared_ptr<RedisAsyncConnection>& connection, Callback reply) {
             connection->command(command, std::move(reply));
@@ -841,6 +851,7 @@ void RedisRankingStore::sendWithoutWaiting(std::vector<std::string> command, Red
 void RedisRankingStore::runScriptWithoutWaiting(const Script& script, std::vector<std::string> keys,
                                                 std::vector<std::string> arguments, bool write,
                                                 RedisAsyncConnection::Callback done) {
+    sendWaiting(threadSide());
     auto attempts = std::make_shared<int>(0);
     auto attempt = [&script, keys = std::move(keys), arguments = std::move(arguments), write, attempts,
                     wait = waitFor(write), replicas = address_.replicas](

@@ -99,6 +99,7 @@ private:
     void sendLists(ThreadSide& side);
     void queueUpload(const std::string& name, std::int64_t score, AsyncRankingStore::Then<SubmitResult> then);
     void sendUploads(ThreadSide& side);
+    void sendWaiting(ThreadSide& side);
     void sendWithoutWaiting(std::vector<std::string> command, RedisAsyncConnection::Callback done);
     void runScriptWithoutWaiting(const Script& script, std::vector<std::string> keys,
                                  std::vector<std::string> arguments, bool write, RedisAsyncConnection::Callback done);

@@ -226,6 +226,49 @@ TEST_F(RedisWithoutWaitingTest, EveryCallOfAThreadSharesOneConnection) {
     EXPECT_LE(std::count(clients.begin(), clients.end(), '\n'), 3) << clients;  // with the one asking
 }
 
+// Calls made in one turn of the thread's loop go to Redis together; each still gets
+// its own outcome, in the order they were made.
+TEST_F(RedisWithoutWaitingTest, CallsOfOneTurnGoTogetherAndEachGetsItsOwnOutcome) {
+    auto& store = open();
+    for (const char* name : {"kim1", "lee1", "park1"}) ASSERT_EQ(store.registerName(name), ranking::RegisterResult::Registered);
+    struct Turn {
+        const char* what;
+        std::vector<Call> calls;
+        std::string expected;  // the outcomes, one a line
+    };
+    std::vector<Call> manyLists(100, standings("kim1"));  // more than one call carries
+    std::string manyAnswers;
+    for (int i = 0; i < 100; ++i) manyAnswers += "kim1 900,lee1 600,park1 0,rank 1\n";
+    const std::vector<Turn> turns = {
+        {"uploads, two of one name among them",
+         {upload("kim1", 500), upload("lee1", 300), upload("nobody", 10), upload("kim1", 400), upload("lee1", 600)},
+         "raised\nraised\nunknown\nkept\nraised\n"},
+        {"lists of several names", {standings("kim1"), standings("lee1"), standings("nobody"), standings("park1")},
+         "lee1 600,kim1 500,park1 0,rank 2\nlee1 600,kim1 500,park1 0,rank 1\nlee1 600,kim1 500,park1 0,rank 0\n"
+         "lee1 600,kim1 500,park1 0,rank 3\n"},
+        {"an upload and the lists after it", {upload("kim1", 900), standings("kim1"), top(1)},
+         "raised\nkim1 900,lee1 600,park1 0,rank 1\nkim1 900,\n"},
+        {"a crowd of lists", manyLists, manyAnswers},
+    };
+    for (const auto& turn : turns) {
+        std::string answers = thread_->ask([&store, calls = turn.calls](std::function<void(std::string)> report) {
+            auto seen = std::make_shared<std::vector<std::string>>(calls.size());
+            auto left = std::make_shared<std::size_t>(calls.size());
+            for (std::size_t i = 0; i < calls.size(); ++i) {
+                calls[i](*store.withoutWaiting(), [seen, left, report, i](std::string outcome) {
+                    (*seen)[i] = outcome;
+                    if (--*left > 0) return;
+                    std::string joined;
+                    for (const auto& one : *seen) joined += one + "\n";
+                    report(joined);
+                });
+            }
+        });
+        EXPECT_EQ(answers, turn.expected) << turn.what;
+    }
+    EXPECT_EQ(log_, "");
+}
+
 TEST_F(RedisWithoutWaitingTest, AnotherDatabaseIsSelectedBeforeAnyCommand) {
     auto& onThree = open("/3");
     auto& onZero = open();
