@@ -6,8 +6,10 @@
 // Beside them, at 64 kept-alive connections against the real server binary (one
 // process), the list and the raising upload, each with its floor from the same run and
 // the same Redis: redis-benchmark's rate of one ZREVRANK and one ZADD at the same
-// concurrency on a sorted set of 1,000,000 members, one command per round trip as the
-// server sends one script per request. `of_floor` says how close the server comes.
+// concurrency on a sorted set of 1,000,000 members, one command per round trip (the
+// server's socket threads send what their connections ask for together, but each of
+// its 64 clients waits for its reply as each redis-benchmark client does). `of_floor`
+// says how close the server comes.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 

@@ -638,8 +638,11 @@ constexpr std::size_t kMostInOneCall = 64;
 // together at the end of the turn, as one script call each, so a crowd of requests
 // costs Redis one script's start and one read of the top of the board, not one each.
 struct RedisRankingStore::ThreadSide {
-    ThreadSide(boost::asio::io_context& loop, RedisAsyncConnection::Settings settings, RedisTimeouts timeouts)
-        : loop(loop), router(loop, std::move(settings), timeouts) {}
+    ThreadSide(boost::asio::io_context& loop, const RedisAsyncConnection::Settings& settings, RedisTimeouts timeouts,
+               bool writesWait)
+        : loop(loop), router(loop, settings, timeouts) {
+        if (writesWait) writes = std::make_unique<RedisAsyncRouter>(loop, settings, timeouts);
+    }
 
     struct List {
         std::string name;
@@ -653,6 +656,9 @@ struct RedisRankingStore::ThreadSide {
 
     boost::asio::io_context& loop;
     RedisAsyncRouter router;
+    // When writes wait for replicas, a connection of their own: a WAIT holds up the
+    // commands behind it on its connection, and a list need not wait for replicas.
+    std::unique_ptr<RedisAsyncRouter> writes;
     std::vector<List> lists;
     int listLength = 0;
     std::vector<Upload> uploads;
@@ -717,11 +723,14 @@ RedisRankingStore::ThreadSide& RedisRankingStore::threadSide() {
         settings.host = node.host;
         settings.port = node.port;
         settings.database = address_.database;
-        return std::make_unique<ThreadSide>(thread->loop(), settings, timeouts_);
+        return std::make_unique<ThreadSide>(thread->loop(), settings, timeouts_, address_.replicas > 0);
     });
 }
 
-RedisAsyncRouter& RedisRankingStore::threadRouter() { return threadSide().router; }
+RedisAsyncRouter& RedisRankingStore::threadRouter(bool write) {
+    ThreadSide& side = threadSide();
+    return write && side.writes ? *side.writes : side.router;
+}
 
 // Calls reach Redis in the order they were made: a call of another kind first sends
 // what waits to go together.
@@ -871,7 +880,7 @@ void RedisRankingStore::runScriptWithoutWaiting(const Script& script, std::vecto
                 sendAndWaitWithoutWaiting(again, scriptCall("EVAL", script.source, keys, sent), wait, judged);
             });
     };
-    threadRouter().run(std::move(attempt), std::move(done));
+    threadRouter(write).run(std::move(attempt), std::move(done));
 }
 
 }  // namespace ranking

@@ -93,7 +93,7 @@ private:
     // What the calling socket thread keeps for this store, made the first time it asks.
     struct ThreadSide;
     ThreadSide& threadSide();
-    RedisAsyncRouter& threadRouter();
+    RedisAsyncRouter& threadRouter(bool write = false);
     // The lists and uploads of one turn of the thread's loop, sent together at its end.
     void queueList(int length, const std::string& name, AsyncRankingStore::Then<std::optional<Standings>> then);
     void sendLists(ThreadSide& side);

@@ -309,6 +309,27 @@ TEST_F(RedisWithoutWaitingTest, ARedisThatIsDownOrSilentFailsTheCallAndTheNextOn
     }
 }
 
+TEST_F(RedisWithoutWaitingTest, AWriteNoReplicaConfirmedFailsAndHoldsUpNoList) {
+    ranking::RedisTimeouts timeouts;
+    timeouts.call = 1500ms;
+    auto& store = open("?replicas=1&wait-ms=100", timeouts);  // a Redis without replicas
+    EXPECT_EQ(call(store, registerName("kim1")), "store error");
+    EXPECT_NE(log_.find("reached only 0 of 1 replicas"), std::string::npos) << log_;
+    // The upload waits for replicas that never come; the list beside it does not.
+    std::string order = thread_->ask([&store](std::function<void(std::string)> report) {
+        auto seen = std::make_shared<std::string>();
+        auto note = [seen, report](const std::string& what) {
+            *seen += what + ";";
+            if (std::count(seen->begin(), seen->end(), ';') == 2) report(*seen);
+        };
+        upload("kim1", 500)(*store.withoutWaiting(), [note](std::string outcome) { note("upload " + outcome); });
+        standings("kim1")(*store.withoutWaiting(), [note](std::string outcome) { note("list " + outcome); });
+    });
+    // (What fell short of the replicas may still be on the master: the list may show it.)
+    EXPECT_EQ(order.rfind("list kim1 ", 0), 0u) << order;
+    EXPECT_NE(order.find(";upload store error;"), std::string::npos) << order;
+}
+
 TEST_F(RedisWithoutWaitingTest, AServerThatForgotTheScriptsIsSentThemAgain) {
     auto& store = open();
     ASSERT_EQ(call(store, registerName("kim1")), "registered");
