@@ -7,6 +7,11 @@
 // the renderer SDL picks and again with SDL's software renderer for both.
 // Sound goes to SDL's dummy driver in both (the game still decodes its music).
 //
+// For reference only, each round also runs the same bare window drawing one small
+// picture each frame: with OpenGL drawn by the CPU the first draw of anything compiles
+// shaders, which the window that only clears never does. Its peak is shown beside the
+// others (`drawing_bare_rss_MB`); the ratio stays the one against the clearing window.
+//
 // Needs Xvfb and xdotool (scripts/bench.sh installs them). The quarvo program is looked
 // for next to this benchmark's folder; QUARVO_BINARY names another one.
 #include <benchmark/benchmark.h>
@@ -40,6 +45,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* kWindowTitle = "My Game";  // the game's window title
 constexpr const char* kBareFlag = "--bare-window";
+constexpr const char* kDrawingFlag = "--drawing";
 constexpr auto kTitleRest = 2s;
 constexpr auto kKeyGap = 400ms;
 constexpr int kDrops = 8;
@@ -170,6 +176,7 @@ struct Round {
     std::string error;
     long gameKb = 0;
     long bareKb = 0;
+    long drawingBareKb = 0;
     Geometry window;
 };
 
@@ -207,18 +214,29 @@ public:
         round.gameKb = peakRssKb(game);
         stop(game);
 
-        const pid_t bare = spawn({selfBinary(), kBareFlag, std::to_string(round.window.width),
-                                  std::to_string(round.window.height)},
-                                 env_);
-        if (bare <= 0) return fail(round, "the bare window did not start");
-        std::this_thread::sleep_for(played);
-        round.bareKb = peakRssKb(bare);
-        stop(bare);
-        if (round.gameKb <= 0 || round.bareKb <= 0) return fail(round, "no peak resident set read");
+        round.bareKb = bareWindowPeakKb(round.window, played, false);
+        if (round.bareKb == 0) return fail(round, "the bare window did not start");
+        round.drawingBareKb = bareWindowPeakKb(round.window, played, true);
+        if (round.drawingBareKb == 0) return fail(round, "the drawing bare window did not start");
+        if (round.gameKb <= 0 || round.bareKb <= 0 || round.drawingBareKb <= 0)
+            return fail(round, "no peak resident set read");
         return round;
     }
 
 private:
+    // The peak of a bare window of the game's size kept open as long as the game was
+    // played; 0 when it did not start, -1 when its peak could not be read.
+    long bareWindowPeakKb(const Geometry& window, std::chrono::steady_clock::duration played, bool drawing) {
+        std::vector<std::string> args{selfBinary(), kBareFlag, std::to_string(window.width),
+                                      std::to_string(window.height)};
+        if (drawing) args.push_back(kDrawingFlag);
+        const pid_t bare = spawn(args, env_);
+        if (bare <= 0) return 0;
+        std::this_thread::sleep_for(played);
+        const long peak = peakRssKb(bare);
+        stop(bare);
+        return peak;
+    }
     static Round& fail(Round& round, std::string why) {
         round.error = std::move(why);
         return round;
@@ -272,7 +290,7 @@ void windowPeakRss(benchmark::State& state, const std::string& renderDriver) {
         }
     const auto scratch = std::filesystem::temp_directory_path() / ("quarvo-rss-" + std::to_string(::getpid()));
     std::filesystem::create_directories(scratch);
-    std::vector<double> game, bare, ratio;
+    std::vector<double> game, bare, drawingBare, ratio;
     Geometry window;
     {
         VirtualDisplay display;
@@ -289,6 +307,7 @@ void windowPeakRss(benchmark::State& state, const std::string& renderDriver) {
                 window = round.window;
                 game.push_back(static_cast<double>(round.gameKb) / 1024.0);
                 bare.push_back(static_cast<double>(round.bareKb) / 1024.0);
+                drawingBare.push_back(static_cast<double>(round.drawingBareKb) / 1024.0);
                 ratio.push_back(static_cast<double>(round.gameKb) / static_cast<double>(round.bareKb));
             }
         }
@@ -298,10 +317,11 @@ void windowPeakRss(benchmark::State& state, const std::string& renderDriver) {
     if (ratio.empty()) return;
     state.counters["game_rss_MB"] = median(game);
     state.counters["bare_rss_MB"] = median(bare);
+    state.counters["drawing_bare_rss_MB"] = median(drawingBare);
     state.counters["rss_ratio"] = median(ratio);
     state.SetLabel("window " + std::to_string(window.width) + "x" + std::to_string(window.height) +
                    " under Xvfb, renderer " + (renderDriver.empty() ? "SDL's choice" : renderDriver) +
-                   "; game: title, Play, " + std::to_string(kDrops) + " drops; bare: SDL window + renderer");
+                   "; game: title, Play, " + std::to_string(kDrops) + " drops; bare: SDL window + renderer (drawing bare: + one picture)");
 }
 
 void BM_WindowPeakRss(benchmark::State& state) { windowPeakRss(state, ""); }
@@ -309,9 +329,25 @@ void BM_WindowPeakRss_SoftwareRenderer(benchmark::State& state) { windowPeakRss(
 
 // --- the bare window ------------------------------------------------------------------
 
+// A 64 × 64 picture of four translucent colours, drawn blended, for the drawing window.
+SDL_Texture* makeSmallPicture(SDL_Renderer* renderer) {
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!pixels) return nullptr;
+    const SDL_Rect quarters[] = {{0, 0, 32, 32}, {32, 0, 32, 32}, {0, 32, 32, 32}, {32, 32, 32, 32}};
+    const SDL_Color colours[] = {{230, 60, 60, 255}, {60, 200, 60, 200}, {60, 60, 230, 160}, {240, 220, 40, 120}};
+    for (int i = 0; i < 4; ++i)
+        SDL_FillRect(pixels, &quarters[i],
+                     SDL_MapRGBA(pixels->format, colours[i].r, colours[i].g, colours[i].b, colours[i].a));
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, pixels);
+    SDL_FreeSurface(pixels);
+    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return texture;
+}
+
 // A window and a renderer asked for as the game's window asks for them, an empty frame
-// presented sixty times a second until the process is told to stop.
-int runBareWindow(int width, int height) {
+// presented sixty times a second until the process is told to stop; with `drawing`, the
+// frame also shows one small picture.
+int runBareWindow(int width, int height, bool drawing) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "no SDL video: %s\n", SDL_GetError());
         return 1;
@@ -321,7 +357,9 @@ int runBareWindow(int width, int height) {
     SDL_Renderer* renderer =
         window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC) : nullptr;
     if (window && !renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    int status = window && renderer ? 0 : 1;
+    SDL_Texture* picture = drawing && renderer ? makeSmallPicture(renderer) : nullptr;
+    int status = window && renderer && (picture || !drawing) ? 0 : 1;
+    const SDL_FRect where{static_cast<float>(width) / 4, static_cast<float>(height) / 4, 128.0f, 128.0f};
     // Bounded: a bare window nobody stops closes by itself after a minute.
     for (int frame = 0; status == 0 && frame < 60 * 60; ++frame) {
         SDL_Event event;
@@ -330,9 +368,11 @@ int runBareWindow(int width, int height) {
         if (quit) break;
         SDL_SetRenderDrawColor(renderer, 216, 216, 216, 255);
         SDL_RenderClear(renderer);
+        if (picture) SDL_RenderCopyF(renderer, picture, nullptr, &where);
         SDL_RenderPresent(renderer);
         SDL_Delay(16);
     }
+    if (picture) SDL_DestroyTexture(picture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     SDL_Quit();
@@ -345,7 +385,8 @@ BENCHMARK(BM_WindowPeakRss)->Iterations(3)->Unit(benchmark::kSecond);
 BENCHMARK(BM_WindowPeakRss_SoftwareRenderer)->Iterations(3)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
-    if (argc == 4 && std::strcmp(argv[1], kBareFlag) == 0) return runBareWindow(std::atoi(argv[2]), std::atoi(argv[3]));
+    if ((argc == 4 || argc == 5) && std::strcmp(argv[1], kBareFlag) == 0)
+        return runBareWindow(std::atoi(argv[2]), std::atoi(argv[3]), argc == 5 && std::strcmp(argv[4], kDrawingFlag) == 0);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
