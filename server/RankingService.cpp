@@ -129,6 +129,7 @@ Answer RankingService::answerScript(const Request& request, AsyncRankingStore* a
     std::string refusal = refusalBody(*exchange);
     if (request.body.size() > maxBodyBytes()) return Reply{413, refusal};
     LimitedKind kind = limitedKindOf(*exchange);
+    if (async && *exchange == Exchange::LoadRanking) return listBesideFloodGate(request, *async);
     if (async) {
         return afterFloodGate(kind, request.clientAddress, *async, [this, exchange = *exchange, request, async] {
             return answerFields(exchange, request, async);
@@ -148,6 +149,36 @@ Answer RankingService::afterFloodGate(LimitedKind kind, const std::string& clien
                                    if (auto wait = FloodGate::secondsFrom(waitMs)) return done(tooManyRequests(*wait));
                                    next().start(std::move(done));
                                });
+    });
+}
+
+// A list changes nothing, so it need not wait for its flood bucket: both are asked at
+// once and go to the store together, and the list's reply goes out only when the
+// bucket let it.
+Answer RankingService::listBesideFloodGate(const Request& request, AsyncRankingStore& async) const {
+    std::optional<FloodBucket> bucket = floodGate_.bucketFor(LimitedKind::List, request.clientAddress);
+    if (!bucket) return answerFields(Exchange::LoadRanking, request, &async);
+    Answer list = answerFields(Exchange::LoadRanking, request, &async);
+    return Answer::whenDone([&async, bucket = *bucket, list = std::make_shared<Answer>(std::move(list))](Answer::Done done) {
+        struct Both {
+            std::optional<std::optional<int>> wait;  // set once the bucket answered
+            std::optional<Reply> list;
+            Answer::Done done;
+            void finish() {
+                if (!wait || !list) return;
+                done(*wait ? tooManyRequests(**wait) : std::move(*list));
+            }
+        };
+        auto both = std::make_shared<Both>();
+        both->done = std::move(done);
+        async.takeRequestToken(bucket.name, bucket.perMinute, [both](std::optional<std::int64_t> waitMs) {
+            both->wait = FloodGate::secondsFrom(waitMs);
+            both->finish();
+        });
+        std::move(*list).start([both](Reply reply) {
+            both->list = std::move(reply);
+            both->finish();
+        });
     });
 }
 

@@ -124,6 +124,7 @@ private:
     Answer afterFloodGate(LimitedKind kind, const std::string& clientAddress, AsyncRankingStore& async,
                           std::function<Answer()> next) const;
     Answer answerFields(Exchange exchange, const Request& request, AsyncRankingStore* async) const;
+    Answer listBesideFloodGate(const Request& request, AsyncRankingStore& async) const;
 
     Answer nameCheck(const RequestFields& fields, const std::string& address, AsyncRankingStore* async) const;
     Answer registerWithoutWaiting(const std::string& name, const std::string& keyHash, const std::string& address,

@@ -122,6 +122,8 @@ TEST_P(RankingServerTest, EachKindBeyondItsLimitWaitsAndChangesNothing) {
         {"a first list", kList, gameBody("kim1", 0), 200, "kim1 300\nlee1 200\n1"},
         {"a second list", kList, gameBody("nobody", 0), 200, "kim1 300\nlee1 200\n0"},
         {"a third list", kList, gameBody("kim1", 0), 429, "Too many requests."},
+        {"a list for what is not a name", kList, gameBody("ab", 0), 429, "Too many requests."},
+        {"a list with a broken form", kList, "UserName=kim1&Admin=1", 429, "Too many requests."},
     };
     for (const auto& step : steps) {
         ServerReply reply = post(step.path, step.body);
