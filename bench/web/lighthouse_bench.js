@@ -4,7 +4,10 @@
 // accessibility score, time to interactive, total blocking time and the page's weight.
 // The timings swing with what else the machine runs: QUARVO_LIGHTHOUSE_RUNS audits
 // (default 3) are made and the one with the median blocking time is shown, with every
-// run's blocking time and time to interactive beside it.
+// run's blocking time and time to interactive beside it. QUARVO_LIGHTHOUSE_FLAGS adds
+// Chromium flags, e.g. "--ignore-gpu-blocklist --use-angle=swiftshader
+// --enable-gpu-compositing --enable-gpu-rasterization" for the GPU compositor on the
+// software GPU (as a phone composites), in place of this machine's software compositor.
 "use strict";
 
 const { execFileSync } = require("node:child_process");
@@ -23,6 +26,7 @@ async function main() {
   const report = path.join(dir, "report.json");
   const flags = ["--headless=new", "--enable-unsafe-swiftshader"];
   if (typeof process.getuid === "function" && process.getuid() === 0) flags.push("--no-sandbox");
+  flags.push(...(process.env.QUARVO_LIGHTHOUSE_FLAGS || "").split(" ").filter(Boolean));
   try {
     const results = [];
     for (let run = 0; run < runs; ++run) {
@@ -44,7 +48,8 @@ async function main() {
       result.categories.accessibility.auditRefs.map((ref) => result.audits[ref.id])
         .filter((audit) => audit.score !== null && audit.score < 1).map((audit) => audit.id).join(", ") || "every check passed"]);
     const figure = (id) => result.audits[id].displayValue;
-    rows.push(["time to interactive", figure("interactive"), "simulated slow 4G, 4x slower CPU"]);
+    rows.push(["time to interactive", figure("interactive"), "simulated slow 4G, 4x slower CPU" +
+      (process.env.QUARVO_LIGHTHOUSE_FLAGS ? `, Chromium flags ${process.env.QUARVO_LIGHTHOUSE_FLAGS}` : "")]);
     rows.push(["total blocking time", figure("total-blocking-time"),
       `speed index ${figure("speed-index")}, first contentful paint ${figure("first-contentful-paint")}`]);
     rows.push(["page weight", figure("total-byte-weight"), `performance score ${result.categories.performance.score}`]);
