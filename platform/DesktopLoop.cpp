@@ -72,8 +72,9 @@ private:
     // A browser's GPU process holds drawing commands back while the picture they go
     // into is open, and draws them all when the page shows it, inside the task that
     // shows it; a software GPU makes the routines for each new drawing state then.
-    // Reading one pixel back after each quad has it draw that quad now: the cost is paid
-    // quad by quad in short tasks, and the picture that is shown finds its routines ready.
+    // Reading one pixel back has it draw what came so far now: after each new drawing
+    // state and at the end of each piece, so that its cost is paid in short tasks and
+    // the picture that is shown finds its routines ready.
     void waitForDrawing() {
         SDL_Renderer* renderer = window_.renderer();
         SDL_RenderFlush(renderer);

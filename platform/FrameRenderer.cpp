@@ -83,7 +83,7 @@ void FrameRenderer::draw(const engine::DrawList& list, engine::Size visibleDesig
 }
 
 std::size_t FrameRenderer::drawPiece(const engine::DrawList& list, engine::Size visibleDesign, std::size_t first,
-                                     Uint64 deadline, const std::function<void()>& afterQuad) {
+                                     Uint64 deadline, const std::function<void()>& settle) {
     SDL_Point output{};
     ViewFit fit = outputFit(visibleDesign, output);
     SDL_Rect picture = pictureRect(fit);
@@ -95,11 +95,14 @@ std::size_t FrameRenderer::drawPiece(const engine::DrawList& list, engine::Size 
         if (quad.alpha == 0) continue;
         const CachedTexture* cached = quad.bitmap ? textureFor(*quad.bitmap) : nullptr;
         if (quad.bitmap && !cached) continue;
-        drawQuad(quad, cached, fit);
-        if (afterQuad) afterQuad();
+        const int state = drawQuad(quad, cached, fit);
+        const bool newState = state != kNothingDrawn && (piecesStates_ & (1u << state)) == 0;
+        if (state != kNothingDrawn) piecesStates_ |= 1u << state;
+        if (newState && settle) settle();
         if (SDL_GetPerformanceCounter() >= deadline) break;
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    if (settle) settle();
     return next;
 }
 
@@ -122,22 +125,18 @@ bool FrameRenderer::firstQuadHidesOutput(const engine::DrawList& list, const Vie
     return false;
 }
 
-void FrameRenderer::drawQuad(const engine::DrawQuad& quad, const CachedTexture* cached, const ViewFit& fit) {
+int FrameRenderer::drawQuad(const engine::DrawQuad& quad, const CachedTexture* cached, const ViewFit& fit) {
     engine::Point pixels[4];
     for (int corner = 0; corner < 4; ++corner) pixels[corner] = designToPixel(fit, quad.corners[corner]);
     PlacedRect placed;
     // Every node quad is a turned, scaled rectangle: a plain copy draws it, and that is
     // many times faster than triangles in the software renderer. Anything else (a skew)
     // still draws correctly as two triangles.
-    if (!placeRectangle(pixels, placed)) {
-        drawTriangles(pixels, quad, cached ? cached->texture : nullptr);
-        return;
-    }
+    if (!placeRectangle(pixels, placed)) return drawTriangles(pixels, quad, cached ? cached->texture : nullptr);
     SDL_Color tinted{quad.tint.r, quad.tint.g, quad.tint.b, quad.alpha};
     if (!cached || cached->look.uniform) {
         if (cached) tinted = modulate(tinted, cached->look.colour);
-        fill(pixels, placed, tinted);
-        return;
+        return fill(pixels, placed, tinted);
     }
     SDL_Texture* texture = cached->texture;
     SDL_SetTextureColorMod(texture, tinted.r, tinted.g, tinted.b);
@@ -148,24 +147,24 @@ void FrameRenderer::drawQuad(const engine::DrawQuad& quad, const CachedTexture* 
         SDL_RenderCopyF(renderer_, texture, nullptr, &placed.rect);
     else
         SDL_RenderCopyExF(renderer_, texture, nullptr, &placed.rect, placed.degrees, nullptr, placed.flip);
+    return drawingState(true, !opaque);
 }
 
-void FrameRenderer::fill(const engine::Point (&pixels)[4], const PlacedRect& placed, SDL_Color colour) {
-    if (colour.a == 0) return;
+int FrameRenderer::fill(const engine::Point (&pixels)[4], const PlacedRect& placed, SDL_Color colour) {
+    if (colour.a == 0) return kNothingDrawn;
     if (!placed.upright) {
         engine::DrawQuad solid;
         solid.tint = {colour.r, colour.g, colour.b};
         solid.alpha = colour.a;
-        drawTriangles(pixels, solid, nullptr);
-        return;
+        return drawTriangles(pixels, solid, nullptr);
     }
     SDL_SetRenderDrawBlendMode(renderer_, colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, colour.a);
     SDL_RenderFillRectF(renderer_, &placed.rect);
+    return drawingState(false, colour.a != 255);
 }
 
-void FrameRenderer::drawTriangles(const engine::Point (&pixels)[4], const engine::DrawQuad& quad,
-                                  SDL_Texture* texture) {
+int FrameRenderer::drawTriangles(const engine::Point (&pixels)[4], const engine::DrawQuad& quad, SDL_Texture* texture) {
     SDL_Color color{quad.tint.r, quad.tint.g, quad.tint.b, quad.alpha};
     SDL_Vertex vertices[4];
     for (int corner = 0; corner < 4; ++corner)
@@ -181,6 +180,7 @@ void FrameRenderer::drawTriangles(const engine::Point (&pixels)[4], const engine
         engine::log("platform", "drawing failed: %s", SDL_GetError());
         reportedFailure_ = true;
     }
+    return drawingState(texture != nullptr, true);
 }
 
 bool placeRectangle(const engine::Point (&pixels)[4], PlacedRect& out) {

@@ -41,14 +41,15 @@ public:
     // The clear is left out when the first quad drawn is opaque and covers every output
     // pixel (a scene's background colour layer): it would be painted over at once.
     void draw(const engine::DrawList& list, engine::Size visibleDesign);
-    // The same drawing of quads [first, ...) of `list`, without the clear, calling
-    // `afterQuad` after each quad drawn and ending after the first one drawn once
-    // `deadline` (SDL's performance counter) has passed; returns the index of the next
-    // quad, the list's size when all are drawn. A picture drawn unseen in pieces this
-    // way leaves every texture made and every drawing state used, so that the draw() of
-    // the same list that is shown is quick.
+    // The same drawing of quads [first, ...) of `list`, without the clear, ending after
+    // the first quad drawn once `deadline` (SDL's performance counter) has passed;
+    // returns the index of the next quad, the list's size when all are drawn. `settle`
+    // is called after each quad that drew in a way no piece had drawn before (a plain
+    // fill or a picture, blended or not) and at the end of the piece. A picture drawn
+    // unseen in pieces this way leaves every texture made and every drawing state used,
+    // so that the draw() of the same list that is shown is quick.
     std::size_t drawPiece(const engine::DrawList& list, engine::Size visibleDesign, std::size_t first, Uint64 deadline,
-                          const std::function<void()>& afterQuad);
+                          const std::function<void()>& settle);
 
     // Whether the last draw left out the clear.
     bool skippedClear() const { return skippedClear_; }
@@ -79,9 +80,13 @@ private:
                               SDL_Point output);
     static Look lookOf(const SDL_Surface& surface);
     ViewFit outputFit(engine::Size visibleDesign, SDL_Point& output) const;
-    void drawQuad(const engine::DrawQuad& quad, const CachedTexture* cached, const ViewFit& fit);
-    void fill(const engine::Point (&pixels)[4], const PlacedRect& placed, SDL_Color colour);
-    void drawTriangles(const engine::Point (&pixels)[4], const engine::DrawQuad& quad, SDL_Texture* texture);
+    // The drawing calls below return the drawing state they used: a picture or a plain
+    // colour, blended or not (kNothingDrawn when nothing was drawn).
+    static constexpr int kNothingDrawn = -1;
+    static constexpr int drawingState(bool picture, bool blended) { return (picture ? 2 : 0) + (blended ? 1 : 0); }
+    int drawQuad(const engine::DrawQuad& quad, const CachedTexture* cached, const ViewFit& fit);
+    int fill(const engine::Point (&pixels)[4], const PlacedRect& placed, SDL_Color colour);
+    int drawTriangles(const engine::Point (&pixels)[4], const engine::DrawQuad& quad, SDL_Texture* texture);
     void dropUnusedTextures();
 
     SDL_Renderer* renderer_;
@@ -89,6 +94,7 @@ private:
     unsigned long frame_ = 0;
     bool reportedFailure_ = false;
     bool skippedClear_ = false;
+    unsigned piecesStates_ = 0;  // the drawing states drawPiece() has used, one bit each
 };
 
 }  // namespace platform

@@ -336,14 +336,16 @@ TEST_P(RehearsalTest, APictureDrawnFirstInPiecesIsShownTheSameAsOneDrawnAtOnce) 
         paintOver(clean, engine::kBlack);
         paintOver(rehearsed, engine::kBlack);
         platform::FrameRenderer& renderer = rehearsed.frameRenderer();
-        std::size_t next = 0, pieces = 0, quadsDrawn = 0;
+        std::size_t next = 0, pieces = 0, settled = 0;
         do {
-            next = renderer.drawPiece(list, visible, next, budget.deadline, [&] { ++quadsDrawn; });
+            next = renderer.drawPiece(list, visible, next, budget.deadline, [&] { ++settled; });
             ++pieces;
         } while (next < list.quads().size() && pieces <= list.quads().size());
         EXPECT_EQ(next, list.quads().size());
         EXPECT_EQ(pieces, budget.expectedPieces);
-        EXPECT_EQ(quadsDrawn, drawable);
+        // Once at the end of each piece, and after each quad that drew in a new way.
+        EXPECT_GE(settled, pieces);
+        EXPECT_LE(settled, pieces + std::min<std::size_t>(drawable, 4));
         const std::size_t texturesBefore = renderer.cachedTextureCount();
         clean.draw(list, visible);
         rehearsed.draw(list, visible);
