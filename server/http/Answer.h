@@ -69,8 +69,9 @@ public:
             return std::move(*this);
         }
         if (start_) {
-            return whenDone([start = std::move(start_), amend = std::move(amend)](Done done) {
-                start([amend, done = std::move(done)](Reply reply) {
+            // Started once: what it holds moves on into the completion.
+            return whenDone([start = std::move(start_), amend = std::move(amend)](Done done) mutable {
+                start([amend = std::move(amend), done = std::move(done)](Reply reply) {
                     amend(reply);
                     done(std::move(reply));
                 });
