@@ -59,6 +59,14 @@ constexpr const char* kRenamePlayer = "UPDATE players SET name = ?2 WHERE name =
 constexpr const char* kForgetKey = "DELETE FROM name_keys WHERE name = ?1";
 constexpr const char* kMoveKey = "UPDATE name_keys SET name = ?2 WHERE name = ?1";
 
+// A batch's own statements, kept prepared like the writes in it: a batch costs no
+// statement compiled anew.
+constexpr const char* kBegin = "BEGIN IMMEDIATE";
+constexpr const char* kCommit = "COMMIT";
+constexpr const char* kRollback = "ROLLBACK";
+
+bool runKept(SqliteConnection& connection, const char* sql) { return Query(connection.statement(sql)).run(); }
+
 constexpr int kBusyTimeoutMs = 5000;
 
 // Settings every connection needs: wait for a busy file instead of failing at once,
@@ -305,15 +313,15 @@ std::optional<Standings> SqliteRankingStore::standings(int limit, const std::str
 // One transaction for the whole batch; the board learns of the writes only once the
 // commit (and its sync) succeeded, and then before any writer is answered.
 void SqliteRankingStore::commitBatch(const std::vector<PendingWrite*>& batch) {
-    if (!writer_->execute("BEGIN IMMEDIATE")) return failBatch(batch);
+    if (!runKept(*writer_, kBegin)) return failBatch(batch);
     bool moderated = false;
     if (!forgetExpiredTickets()) {
-        writer_->execute("ROLLBACK");
+        runKept(*writer_, kRollback);
         return failBatch(batch);
     }
     for (PendingWrite* write : batch) {
         if (!applyWrite(*write)) {
-            writer_->execute("ROLLBACK");
+            runKept(*writer_, kRollback);
             return failBatch(batch);
         }
         moderated = moderated || ((write->kind == PendingWrite::Kind::Remove ||
@@ -321,8 +329,8 @@ void SqliteRankingStore::commitBatch(const std::vector<PendingWrite*>& batch) {
                                   write->moderated == ModerationResult::Done);
     }
     auto syncStarted = std::chrono::steady_clock::now();
-    if (!writer_->execute("COMMIT")) {
-        writer_->execute("ROLLBACK");
+    if (!runKept(*writer_, kCommit)) {
+        runKept(*writer_, kRollback);
         return failBatch(batch);
     }
     countCommit(batch.size(),

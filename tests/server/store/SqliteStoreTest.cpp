@@ -1,9 +1,12 @@
-// The SQLite store on its own: ranking order under an unhelpful clock, and reopening.
+// The SQLite store on its own: ranking order under an unhelpful clock, reopening, writes
+// started without waiting, and a commit that fails.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -149,4 +152,27 @@ TEST_F(SqliteStoreTest, WritesStartedWithoutWaitingAreAnsweredOnceDurable) {
     auto reopened = open();
     ASSERT_TRUE(reopened);
     EXPECT_EQ(names(*reopened), (std::vector<std::string>{"kim1", "park1", "lee1", "choi1"}));
+}
+
+// A commit that fails (here: another program holds the file's write lock past the busy
+// time-out) answers its writes as the store error it is, keeps nothing of them on the
+// board, and the store goes on once the file is free again.
+TEST_F(SqliteStoreTest, AFailedCommitIsAnsweredAsAStoreErrorAndKeepsNothing) {
+    auto store = open();
+    ASSERT_TRUE(store);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    std::promise<RegisterResult> failed;
+    store->startRegistration("lee1", "", [&failed](RegisterResult result) { failed.set_value(result); });
+    std::future<RegisterResult> answer = failed.get_future();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), RegisterResult::StoreError);
+    EXPECT_EQ(store->rankOf("lee1"), 0);
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(store->registerName("lee1"), RegisterResult::Registered);
+    EXPECT_EQ(store->rankOf("lee1"), 1);
 }
