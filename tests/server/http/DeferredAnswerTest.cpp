@@ -17,6 +17,7 @@
 #include "server/http/Answer.h"
 #include "server/http/HttpFront.h"
 #include "tests/server/http/RawConnection.h"
+#include "tests/server/http/ReplyStream.h"
 
 namespace {
 
@@ -143,29 +144,6 @@ private:
 
 std::string requestFor(const std::string& path, bool last) {
     return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + (last ? "Connection: close\r\n" : "") + "\r\n";
-}
-
-struct Answered {
-    int status;
-    std::string body;
-    bool operator==(const Answered&) const = default;
-};
-
-void PrintTo(const Answered& answered, std::ostream* out) { *out << answered.status << " " << answered.body; }
-
-std::vector<Answered> repliesIn(const std::string& stream) {
-    std::vector<Answered> replies;
-    std::size_t at = 0;
-    while (at < stream.size()) {
-        std::size_t headEnd = stream.find("\r\n\r\n", at);
-        if (headEnd == std::string::npos || stream.compare(at, 9, "HTTP/1.1 ") != 0) break;
-        std::string head = stream.substr(at, headEnd - at);
-        std::size_t lengthAt = head.find("Content-Length: ");
-        std::size_t length = lengthAt == std::string::npos ? 0 : std::stoul(head.substr(lengthAt + 16));
-        replies.push_back({std::stoi(head.substr(9, 3)), stream.substr(headEnd + 4, length)});
-        at = headEnd + 4 + length;
-    }
-    return replies;
 }
 
 struct InLineCase {

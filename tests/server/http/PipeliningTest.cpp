@@ -3,6 +3,7 @@
 // at once or must write first, on every store.
 #include "tests/server/RankingServerFixture.h"
 #include "tests/server/http/RawConnection.h"
+#include "tests/server/http/ReplyStream.h"
 
 #include <cstdlib>
 #include <string>
@@ -22,31 +23,10 @@ struct Sent {
     std::string body;
 };
 
-struct Answered {
-    int status;
-    std::string body;
-};
-
 std::string requestText(const Sent& sent, bool last) {
     return sent.method + " " + sent.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + (last ? "Connection: close\r\n" : "") +
            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(sent.body.size()) +
            "\r\n\r\n" + sent.body;
-}
-
-// The replies in a stream of bytes, in order; what does not parse ends the list.
-std::vector<Answered> repliesIn(const std::string& stream) {
-    std::vector<Answered> replies;
-    std::size_t at = 0;
-    while (at < stream.size()) {
-        std::size_t headEnd = stream.find("\r\n\r\n", at);
-        if (headEnd == std::string::npos || stream.compare(at, 9, "HTTP/1.1 ") != 0) break;
-        std::string head = stream.substr(at, headEnd - at);
-        std::size_t lengthAt = head.find("Content-Length: ");
-        std::size_t length = lengthAt == std::string::npos ? 0 : std::strtoul(head.c_str() + lengthAt + 16, nullptr, 10);
-        replies.push_back({std::atoi(head.c_str() + 9), stream.substr(headEnd + 4, length)});
-        at = headEnd + 4 + length;
-    }
-    return replies;
 }
 
 Sent listOf(const std::string& name) { return {"POST", kListPath, "UserName=" + name + "&UserScore=0"}; }
