@@ -9,11 +9,14 @@
 //     upload, registration; LoadClient.h): every kind's p50 and p99 and their ratio,
 //     and the same client's against nginx.
 // The server serves a file of 1,000,000 players, filled straight through SQLite.
+// Both servers run as many socket threads (nginx: workers) as there are cores, or
+// QUARVO_BENCH_SOCKET_THREADS=N each, which leaves the load client cores of its own.
 // scripts/bench.sh installs nginx and wrk; without them the cases say so and skip.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -44,7 +47,13 @@ const std::string kNameCheck = "/Ranking/Quarvo_NameCheck.php";
 const std::string kUpload = "/Ranking/Quarvo_insertRanking.php";
 const std::string kList = "/Ranking/Quarvo_loadRanking.php";
 
-int socketThreads() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+// The ranking server's socket threads and nginx's workers, the same for both: one per
+// core, or QUARVO_BENCH_SOCKET_THREADS. The load client runs on the same machine, so with
+// one per core both servers share the cores with it; fewer leaves the client its own.
+int socketThreads() {
+    if (const char* asked = std::getenv("QUARVO_BENCH_SOCKET_THREADS"); asked && std::atoi(asked) > 0) return std::atoi(asked);
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 std::filesystem::path benchDir() {
     static std::filesystem::path dir = [] {
@@ -71,7 +80,7 @@ Servers& servers() {
             return made;
         }
         made.quarvo = std::make_unique<bench::ServerProcess>();
-        if (!made.quarvo->start(database, {"--idle-timeout", "600"})) made.why = "the ranking server did not start";
+        if (!made.quarvo->start(database, {"--idle-timeout", "600", "--threads", std::to_string(socketThreads())})) made.why = "the ranking server did not start";
         made.nginx = std::make_unique<bench::NginxFloor>(benchDir() / "nginx", socketThreads());
         if (!made.nginx->running()) made.why = "nginx is not installed or did not start (scripts/bench.sh installs it)";
         if (!made.why.empty()) return made;
