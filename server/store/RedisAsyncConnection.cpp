@@ -83,6 +83,8 @@ struct RedisAsyncConnection::State {
     void answerLater(Callback done);
     void watchRead();
     void watchWrite();
+    void watch(asio::posix::stream_descriptor::wait_type way, bool State::*waiting, bool State::*wanted,
+               void (*handle)(redisAsyncContext*));
     void flushSoon();
     void armTimer();
     void onRing();
@@ -262,28 +264,26 @@ void RedisAsyncConnection::State::answerLater(Callback done) {
 }
 
 void RedisAsyncConnection::State::watchRead() {
-    if (readWaiting || !context) return;
-    readWaiting = true;
-    socket.async_wait(asio::posix::stream_descriptor::wait_read, [weak = self](boost::system::error_code error) {
-        auto me = weak.lock();
-        if (!me) return;
-        me->readWaiting = false;
-        if (error || !me->context || !me->reading) return;
-        redisAsyncHandleRead(me->context);
-        if (me->context && me->reading) me->watchRead();
-    });
+    watch(asio::posix::stream_descriptor::wait_read, &State::readWaiting, &State::reading, redisAsyncHandleRead);
 }
 
 void RedisAsyncConnection::State::watchWrite() {
-    if (writeWaiting || !context) return;
-    writeWaiting = true;
-    socket.async_wait(asio::posix::stream_descriptor::wait_write, [weak = self](boost::system::error_code error) {
+    watch(asio::posix::stream_descriptor::wait_write, &State::writeWaiting, &State::writing, redisAsyncHandleWrite);
+}
+
+// Waits for the socket to be ready one way and lets hiredis go on, for as long as
+// hiredis still wants that way watched.
+void RedisAsyncConnection::State::watch(asio::posix::stream_descriptor::wait_type way, bool State::*waiting,
+                                        bool State::*wanted, void (*handle)(redisAsyncContext*)) {
+    if (this->*waiting || !context) return;
+    this->*waiting = true;
+    socket.async_wait(way, [weak = self, way, waiting, wanted, handle](boost::system::error_code error) {
         auto me = weak.lock();
         if (!me) return;
-        me->writeWaiting = false;
-        if (error || !me->context || !me->writing) return;
-        redisAsyncHandleWrite(me->context);
-        if (me->context && me->writing) me->watchWrite();
+        (*me).*waiting = false;
+        if (error || !me->context || !((*me).*wanted)) return;
+        handle(me->context);
+        if (me->context && (*me).*wanted) me->watch(way, waiting, wanted, handle);
     });
 }
 

@@ -158,42 +158,63 @@ std::optional<SubmitResult> SqliteRankingStore::submissionKnownAtOnce(const std:
     return std::nullopt;
 }
 
-RegisterResult SqliteRankingStore::registerName(const std::string& name, const std::string& keyHash) {
-    if (auto known = registrationKnownAtOnce(name, keyHash)) return *known;
+namespace {
+
+// The game's writes as the queue takes them, one builder for the waiting and the
+// non-waiting form of each.
+PendingWrite registrationWrite(const std::string& name, const std::string& keyHash) {
     PendingWrite write;
     write.kind = PendingWrite::Kind::Register;
     write.name = name;
     write.keyHash = keyHash;
+    return write;
+}
+
+PendingWrite raiseWrite(const std::string& name, std::int64_t score) {
+    PendingWrite write;
+    write.kind = PendingWrite::Kind::Raise;
+    write.name = name;
+    write.score = score;
+    return write;
+}
+
+PendingWrite provenWrite(const ProvenScore& proven) {
+    PendingWrite write;
+    write.kind = PendingWrite::Kind::Proven;
+    write.name = proven.name;
+    write.score = proven.score;
+    write.keyHash = proven.keyHash;
+    write.ticketId = proven.ticketId;
+    write.ticketExpiresAtMs = proven.ticketExpiresAtMs;
+    return write;
+}
+
+}  // namespace
+
+RegisterResult SqliteRankingStore::registerName(const std::string& name, const std::string& keyHash) {
+    if (auto known = registrationKnownAtOnce(name, keyHash)) return *known;
+    PendingWrite write = registrationWrite(name, keyHash);
     writes_.write(write);
     return write.registered;
 }
 
 SubmitResult SqliteRankingStore::submitScore(const std::string& name, std::int64_t score) {
     if (auto known = submissionKnownAtOnce(name, score)) return *known;
-    PendingWrite write;
-    write.kind = PendingWrite::Kind::Raise;
-    write.name = name;
-    write.score = score;
+    PendingWrite write = raiseWrite(name, score);
     writes_.write(write);
     return write.submitted;
 }
 
 void SqliteRankingStore::startRegistration(const std::string& name, const std::string& keyHash, Registered answer) {
     if (auto known = registrationKnownAtOnce(name, keyHash)) return answer(*known);
-    auto write = std::make_unique<PendingWrite>();
-    write->kind = PendingWrite::Kind::Register;
-    write->name = name;
-    write->keyHash = keyHash;
+    auto write = std::make_unique<PendingWrite>(registrationWrite(name, keyHash));
     write->committed = [answer = std::move(answer)](const PendingWrite& done) { answer(done.registered); };
     writes_.submit(std::move(write));
 }
 
 void SqliteRankingStore::startSubmission(const std::string& name, std::int64_t score, Submitted answer) {
     if (auto known = submissionKnownAtOnce(name, score)) return answer(*known);
-    auto write = std::make_unique<PendingWrite>();
-    write->kind = PendingWrite::Kind::Raise;
-    write->name = name;
-    write->score = score;
+    auto write = std::make_unique<PendingWrite>(raiseWrite(name, score));
     write->committed = [answer = std::move(answer)](const PendingWrite& done) { answer(done.submitted); };
     writes_.submit(std::move(write));
 }
@@ -256,21 +277,6 @@ std::optional<std::int64_t> SqliteRankingStore::playerCount() {
 }
 
 // Always through the commit: even a score that raises nothing uses up its ticket.
-namespace {
-
-PendingWrite provenWrite(const ProvenScore& proven) {
-    PendingWrite write;
-    write.kind = PendingWrite::Kind::Proven;
-    write.name = proven.name;
-    write.score = proven.score;
-    write.keyHash = proven.keyHash;
-    write.ticketId = proven.ticketId;
-    write.ticketExpiresAtMs = proven.ticketExpiresAtMs;
-    return write;
-}
-
-}  // namespace
-
 bool SqliteRankingStore::holdsName(const std::string& name) {
     std::shared_lock<std::shared_mutex> lock(indexMutex_);
     return index_.scoreOf(name).has_value();
