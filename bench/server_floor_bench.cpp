@@ -9,8 +9,9 @@
 //     upload, registration; LoadClient.h): every kind's p50 and p99 and their ratio,
 //     and the same client's against nginx.
 // The server serves a file of 1,000,000 players, filled straight through SQLite.
-// Both servers run as many socket threads (nginx: workers) as there are cores, or
-// QUARVO_BENCH_SOCKET_THREADS=N each, which leaves the load client cores of its own.
+// The load client runs on cores of its own (CoreSplit.h); both servers share the other
+// cores and run one socket thread (nginx: worker) per core of theirs, or
+// QUARVO_BENCH_SOCKET_THREADS=N each.
 // scripts/bench.sh installs nginx and wrk; without them the cases say so and skip.
 #include <benchmark/benchmark.h>
 
@@ -27,6 +28,7 @@
 
 #include "BenchDatabase.h"
 #include "BenchServerProcess.h"
+#include "CoreSplit.h"
 #include "LoadClient.h"
 #include "NginxFloor.h"
 #include "PipelinedLoad.h"
@@ -47,12 +49,16 @@ const std::string kNameCheck = "/Ranking/Quarvo_NameCheck.php";
 const std::string kUpload = "/Ranking/Quarvo_insertRanking.php";
 const std::string kList = "/Ranking/Quarvo_loadRanking.php";
 
+const bench::CoreSplit& cores() {
+    static const bench::CoreSplit split;
+    return split;
+}
+
 // The ranking server's socket threads and nginx's workers, the same for both: one per
-// core, or QUARVO_BENCH_SOCKET_THREADS. The load client runs on the same machine, so with
-// one per core both servers share the cores with it; fewer leaves the client its own.
+// core of the servers' share, or QUARVO_BENCH_SOCKET_THREADS.
 int socketThreads() {
     if (const char* asked = std::getenv("QUARVO_BENCH_SOCKET_THREADS"); asked && std::atoi(asked) > 0) return std::atoi(asked);
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return cores().serverCores();
 }
 
 std::filesystem::path benchDir() {
@@ -79,9 +85,12 @@ Servers& servers() {
             made.why = "the benchmark's database could not be filled";
             return made;
         }
+        // The servers inherit the servers' cores; this thread, and the load it starts, the client's.
+        cores().runOnServerCores();
         made.quarvo = std::make_unique<bench::ServerProcess>();
         if (!made.quarvo->start(database, {"--idle-timeout", "600", "--threads", std::to_string(socketThreads())})) made.why = "the ranking server did not start";
         made.nginx = std::make_unique<bench::NginxFloor>(benchDir() / "nginx", socketThreads());
+        cores().runOnClientCores();
         if (!made.nginx->running()) made.why = "nginx is not installed or did not start (scripts/bench.sh installs it)";
         if (!made.why.empty()) return made;
         // A fresh server still settles on its file for a moment: warm both up first.
@@ -240,6 +249,9 @@ int main(int argc, char** argv) {
     ranking::raiseOpenFileLimit();  // 1,024 connections on this side too
     registerAll();
     benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("server_cores", std::to_string(cores().serverCores()));
+    benchmark::AddCustomContext("client_cores", std::to_string(cores().clientCores()));
+    benchmark::AddCustomContext("socket_threads", std::to_string(socketThreads()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     servers().quarvo.reset();

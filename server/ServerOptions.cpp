@@ -1,6 +1,7 @@
 #include "server/ServerOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <sched.h>
 
 #include <algorithm>
 #include <map>
@@ -68,7 +69,7 @@ void declareVerifiedScores(CLI::App& app, ServerOptions& options) {
               "proofs replayed at once, each on a core of its own at a lower priority than the sockets, so "
               "the list is answered first",
               "N", 1, kMaxThreads)
-        ->default_str("the number of cores");
+        ->default_str("the cores it may run on");
     addNumber(app, "--ticket-lifetime-days", options.ticketLifetimeDays, "how long a dealt game can prove its score",
               "N", 1, kMaxTicketDays, "a number of days");
     addRepeatable(app, "--trusted-proxy", options.trustedProxies,
@@ -79,7 +80,7 @@ void declareVerifiedScores(CLI::App& app, ServerOptions& options) {
 // The connections: how many, on how many threads, for how long.
 void declareConnections(CLI::App& app, ServerOptions& options) {
     addNumber(app, "--threads", options.threads, "socket threads", "N", 1, kMaxThreads)
-        ->default_str("the number of cores");
+        ->default_str("the cores it may run on");
     addNumber(app, "--handler-threads", options.handlerThreads,
               "threads that run what may block (proofs, page files; on Redis every request; SQLite writes "
               "wait for their commit without one); 0: on the socket threads",
@@ -231,7 +232,11 @@ std::optional<HostPort> parseHostPort(const std::string& text) {
 }
 
 int defaultThreads() {
-    int cores = static_cast<int>(std::thread::hardware_concurrency());
+    // The cores this process may run on (a container's or taskset's share), not every
+    // core of the machine: more threads than that only take turns and lengthen the tail.
+    cpu_set_t allowed;
+    int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                      : static_cast<int>(std::thread::hardware_concurrency());
     return std::clamp(cores, 1, kMaxThreads);
 }
 

@@ -11,7 +11,7 @@
 
 namespace ranking {
 
-// The number of cores (at least 1, at most 256).
+// The number of cores this process may run on (at least 1, at most 256).
 int defaultThreads();
 
 // "127.0.0.1:8089", "[::1]:8089": an address and a port (0 to 65535).

@@ -8,6 +8,8 @@
 
 #include "server/ServerOptions.h"
 
+#include <sched.h>
+
 namespace {
 
 TEST(ServerOptions, DefaultsServeTheGameOnLoopback) {
@@ -18,6 +20,27 @@ TEST(ServerOptions, DefaultsServeTheGameOnLoopback) {
     EXPECT_FALSE(parsed.options.maintenance.enabled);
     EXPECT_EQ(parsed.options.threads, ranking::defaultThreads());
     EXPECT_GE(parsed.options.threads, 1);
+}
+
+// A server started under taskset or in a container with a share of the machine runs
+// one thread per core it was given, not per core of the machine.
+TEST(ServerOptions, DefaultThreadsFollowTheCoresTheServerMayUse) {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) allowed.push_back(cpu);
+    }
+    for (std::size_t given : {std::size_t{1}, std::size_t{2}, allowed.size()}) {
+        if (given > allowed.size()) continue;
+        cpu_set_t share;
+        CPU_ZERO(&share);
+        for (std::size_t i = 0; i < given; ++i) CPU_SET(allowed[i], &share);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof share, &share), 0);
+        int threads = ranking::defaultThreads();
+        ::sched_setaffinity(0, sizeof all, &all);
+        EXPECT_EQ(threads, static_cast<int>(given)) << given << " cores given";
+    }
 }
 
 TEST(ServerOptions, CommandLinesAreReadOrRefused) {
@@ -213,7 +236,7 @@ TEST(ServerOptions, HelpShowsEveryOptionWithItsRangeAndDefault) {
         if (!blank || (!flat.empty() && flat.back() != ' ')) flat += blank ? ' ' : c;
     }
     for (const char* shown : {"Usage: quarvo_server", "--address ADDR", "default 127.0.0.1", "--port N",
-                              "0 to 65535; default 8088", "--threads N", "default the number of cores",
+                              "0 to 65535; default 8088", "--threads N", "default the cores it may run on",
                               "--handler-threads N", "0 to 1024; default 64", "--max-connections N",
                               "--idle-timeout SECONDS", "--request-timeout SECONDS", "--maintenance ",
                               "--maintenance-message TEXT", "--maintenance-file FILE", "--web-root DIR",
