@@ -45,6 +45,7 @@ struct WebGame {
     platform::AppHooks hooks;
     std::unique_ptr<platform::LoopPasses> loop;
     std::vector<std::string> imagesToLoad;  // the start's image loading, the next first
+    std::vector<std::string> fontsToWarm;   // the same for the fonts
 };
 std::unique_ptr<WebGame> game;
 // The animation frames are stopped because the game sleeps.
@@ -194,6 +195,18 @@ std::vector<std::string> resourceImages() {
     return names;
 }
 
+// The resource folder's font files, by resource name ("fonts/x.ttf"), the next one last.
+std::vector<std::string> resourceFonts() {
+    std::vector<std::string> names;
+    std::error_code error;
+    const std::filesystem::path root(kWebResourceDir);
+    for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().extension() == ".ttf") names.push_back(it->path().lexically_relative(root).generic_string());
+    }
+    std::sort(names.begin(), names.end(), std::greater<>());
+    return names;
+}
+
 bool loadSomeImages() {
     const double start = emscripten_get_now();
     while (!game->imagesToLoad.empty() && emscripten_get_now() - start < kStepBudgetMs) {
@@ -201,6 +214,16 @@ bool loadSomeImages() {
         game->imagesToLoad.pop_back();
     }
     return game->imagesToLoad.empty();
+}
+
+// One font file per task: the first label in a font would otherwise start the font
+// renderer and read the file in the middle of building the title.
+bool warmNextFont() {
+    if (!game->fontsToWarm.empty()) {
+        engine::warmFont(game->fontsToWarm.back());
+        game->fontsToWarm.pop_back();
+    }
+    return game->fontsToWarm.empty();
 }
 
 // The drawing surface (WebGL) and SDL's renderer on it: a long moment of its own.
@@ -216,6 +239,7 @@ bool makeRendererStep() {
 bool startEngineStep() {
     startEngine(game->options);
     game->imagesToLoad = resourceImages();
+    game->fontsToWarm = resourceFonts();
     return true;
 }
 
@@ -240,10 +264,10 @@ bool startFramesStep() {
 }
 
 // The start after main(), one step per task, each step done when it says so: the
-// renderer, the engine, the pictures, the title scene, its first picture drawn unseen,
-// then the frame loop.
+// renderer, the engine, the pictures, the fonts, the title scene, its first picture
+// drawn unseen, then the frame loop.
 using StartStep = bool (*)();
-constexpr StartStep kStartSteps[] = {makeRendererStep, startEngineStep, loadSomeImages,
+constexpr StartStep kStartSteps[] = {makeRendererStep, startEngineStep, loadSomeImages, warmNextFont,
                                      buildTitleStep,   rehearseStep,    startFramesStep};
 std::size_t nextStartStep = 0;
 

@@ -7,6 +7,7 @@
 #include "engine/frame_pacer.h"
 #include "engine/log.h"
 #include "engine/runtime.h"
+#include "engine/text_label.h"
 #include "platform/FrameRenderer.h"
 #include "platform/InputRouter.h"
 
@@ -50,25 +51,42 @@ public:
 
     unsigned long framesDrawn() const { return pacer_.framesDrawn(); }
 
-    // The first call builds the picture (its labels render their text), each later one
-    // draws a piece of it. The list is built again each time (quick once the labels are
-    // rendered): between two calls the page may have run the game's handlers. Nothing is
-    // presented: the shown picture is drawn whole by pass().
+    // The first calls render the picture's texts, one label after the other while the
+    // budget lasts (a new font size and its glyphs are slow to make); the next builds the
+    // picture and each later one draws a piece of it. The list is built again each time
+    // (quick once the labels are rendered): between two calls the page may have run the
+    // game's handlers. Nothing is presented: the shown picture is drawn whole by pass().
     bool rehearseFirstPicture(double budgetMs) {
+        const Uint64 budget =
+            static_cast<Uint64>(budgetMs / 1000.0 * static_cast<double>(SDL_GetPerformanceFrequency()));
+        const Uint64 deadline = SDL_GetPerformanceCounter() + budget;
+        if (renderSomeTexts(deadline)) return false;
         list_.clear();
         engine::buildFrame(engine::director(), list_);
         if (!rehearsalBuilt_) {
             rehearsalBuilt_ = true;
+            // The read-back that settles each piece is a routine of its own for a
+            // software GPU: made here, before any drawing state adds its own.
+            waitForDrawing();
             return list_.quads().empty();
         }
-        const Uint64 budget =
-            static_cast<Uint64>(budgetMs / 1000.0 * static_cast<double>(SDL_GetPerformanceFrequency()));
-        rehearsed_ = renderer_.drawPiece(list_, engine::director().visibleSize(), rehearsed_,
-                                         SDL_GetPerformanceCounter() + budget, [this] { waitForDrawing(); });
+        rehearsed_ = renderer_.drawPiece(list_, engine::director().visibleSize(), rehearsed_, deadline,
+                                         [this] { waitForDrawing(); });
         return rehearsed_ >= list_.quads().size();
     }
 
 private:
+    // Renders labels of the next picture one at a time until none is left or the
+    // deadline passed; true when it rendered any.
+    bool renderSomeTexts(Uint64 deadline) {
+        bool rendered = false;
+        while (engine::renderSomeLabels(engine::director(), 1) > 0) {
+            rendered = true;
+            if (SDL_GetPerformanceCounter() >= deadline) break;
+        }
+        return rendered;
+    }
+
     // A browser's GPU process holds drawing commands back while the picture they go
     // into is open, and draws them all when the page shows it, inside the task that
     // shows it; a software GPU makes the routines for each new drawing state then.

@@ -39,12 +39,15 @@
     return fetch(file.url, { signal: signal, credentials: "same-origin" }).then(function (response) {
       if (!response.ok) throw new Problem("the server answered " + response.status + " for a file of the game");
       if (!response.body || !response.body.getReader) return response.arrayBuffer();
+      // Each chunk goes straight to its place in one buffer of the file's size: no copy
+      // of the whole file at the end, in one long moment, when the game should start.
       var reader = response.body.getReader();
-      var chunks = [];
+      var whole = new Uint8Array(file.bytes);
       function next() {
         return reader.read().then(function (step) {
-          if (step.done) return joined(chunks);
-          chunks.push(step.value);
+          if (step.done && file.received !== file.bytes) throw new Problem("a file of the game arrived incomplete");
+          if (step.done) return whole.buffer;
+          if (file.received + step.value.length <= whole.length) whole.set(step.value, file.received);
           file.received += step.value.length;
           watch();
           return next();
@@ -56,14 +59,6 @@
       file.received = file.bytes;
       file.content = content;
     });
-  }
-
-  function joined(chunks) {
-    var length = chunks.reduce(function (sum, chunk) { return sum + chunk.length; }, 0);
-    var whole = new Uint8Array(length);
-    var at = 0;
-    chunks.forEach(function (chunk) { whole.set(chunk, at); at += chunk.length; });
-    return whole.buffer;
   }
 
   // Every file not yet here, at once; a stall of any aborts them all.
@@ -103,7 +98,24 @@
     retry.focus();
   }
 
+  // Making the drawing surface (WebGL) takes the browser a long moment: it is made
+  // here in a task of its own while the files download, and the game takes it over when
+  // it starts (its module is linked with GL_PREINITIALIZED_CONTEXT). The alpha channel
+  // is the one the game asks for; the game draws in 2D and uses no depth or stencil
+  // buffer, so the surface has none. Without WebGL nothing is made here, and the game
+  // says so when it starts.
+  function makeDrawingSurface() {
+    if (Module.preinitializedWebGLContext) return;
+    try {
+      var surface = Module.canvas.getContext("webgl", { alpha: true, depth: false, stencil: false, antialias: false });
+      if (surface) Module.preinitializedWebGLContext = surface;
+    } catch (error) {
+      console.log("no drawing surface made ahead: " + (error && error.message || error));
+    }
+  }
+
   function attempt() {
+    setTimeout(makeDrawingSurface, 0);
     retry.hidden = true;
     sentence.textContent = "Loading Quarvo…";
     showProgress();

@@ -235,8 +235,11 @@ Module.quarvoSound = (function () {
       if (context) context.close();
       context = null;
     },
+    // Each in a task of its own, after the one that asked: reading a file and handing it
+    // to the decoder (the first one makes the decoding context) would otherwise all
+    // happen in the game's start.
     preload: function (file, path) {
-      decode(file, path, false);
+      setTimeout(function () { decode(file, path, false); }, 0);
     },
     playMusic: function (file, path, loop) {
       stopMusic();

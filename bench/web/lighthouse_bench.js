@@ -8,6 +8,8 @@
 // Chromium flags, e.g. "--ignore-gpu-blocklist --use-angle=swiftshader
 // --enable-gpu-compositing --enable-gpu-rasterization" for the GPU compositor on the
 // software GPU (as a phone composites), in place of this machine's software compositor.
+// QUARVO_LIGHTHOUSE_TRACES=DIR keeps each run's trace there (run-N.trace.json, for
+// Chromium's performance panel or bench/web/long_tasks.js) to see which tasks are long.
 "use strict";
 
 const { execFileSync } = require("node:child_process");
@@ -19,6 +21,13 @@ const { printTable } = require("./table");
 
 const lighthouse = path.join(__dirname, "lighthouse", "node_modules", ".bin", "lighthouse");
 const runs = Math.max(1, Number(process.env.QUARVO_LIGHTHOUSE_RUNS || 3));
+const traces = process.env.QUARVO_LIGHTHOUSE_TRACES || "";
+
+// Lighthouse writes the trace beside the report; it goes where it is asked for.
+function keepTrace(from, to) {
+  fs.mkdirSync(path.dirname(to), { recursive: true });
+  fs.copyFileSync(from, to);
+}
 
 async function main() {
   const server = await support.startServer();
@@ -32,8 +41,10 @@ async function main() {
     for (let run = 0; run < runs; ++run) {
       execFileSync(lighthouse, [`${server.url}/`, "--form-factor=mobile", "--throttling-method=simulate",
         "--only-categories=pwa,accessibility,performance", "--output=json", `--output-path=${report}`, "--quiet",
+        ...(traces ? ["--save-assets"] : []),
         `--chrome-flags=${flags.join(" ")}`], { env: { ...process.env, CHROME_PATH: process.env.QUARVO_CHROMIUM || "/usr/bin/chromium" }, stdio: "inherit" });
       results.push(JSON.parse(fs.readFileSync(report, "utf8")));
+      if (traces) keepTrace(path.join(dir, "report-0.trace.json"), path.join(traces, `run-${run + 1}.trace.json`));
     }
     const blocking = (r) => r.audits["total-blocking-time"].numericValue;
     const byBlocking = [...results].sort((a, b) => blocking(a) - blocking(b));

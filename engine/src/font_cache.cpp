@@ -64,6 +64,15 @@ public:
         return entry.get();
     }
 
+    void warm(const std::string& file, int points, const std::string& sample) {
+        if (!startRenderer()) return;
+        FontHandle font = open({file, points, 0});
+        if (!font) return;
+        int width = 0, height = 0;
+        TTF_SizeUTF8(font.get(), sample.c_str(), &width, &height);
+        SDL_FreeSurface(TTF_RenderUTF8_Blended(font.get(), sample.c_str(), SDL_Color{255, 255, 255, 255}));
+    }
+
     bool size(TTF_Font* font, const std::string& text, int& width, int& height) {
         auto& known = sizes_[font];
         if (auto found = known.find(text); found != known.end()) {
@@ -140,6 +149,10 @@ FontCache& fontCache() {
 
 TTF_Font* cachedFont(const std::string& file, int points, int outline) {
     return fontCache().font({file, points, outline > 0 ? outline : 0});
+}
+
+void warmFont(const std::string& file, int points, const std::string& sample) {
+    fontCache().warm(file, points, sample);
 }
 
 bool textSize(TTF_Font* font, const std::string& text, int& width, int& height) {

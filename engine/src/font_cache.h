@@ -25,6 +25,11 @@ TTF_Font* cachedFont(const std::string& file, int points, int outline);
 // numbers, scores, "x2"). False when the font cannot measure it.
 bool textSize(TTF_Font* font, const std::string& text, int& width, int& height);
 
+// Starts the font renderer, reads `file` and measures and renders `sample` with it at
+// `points`, then closes that font again (the file stays read). Its first use is slow:
+// this pays for it ahead of the first label.
+void warmFont(const std::string& file, int points, const std::string& sample);
+
 // Closes every font, then the font renderer if the cache started it.
 void clearFontCache();
 

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
+#include "engine/director.h"
 #include "engine/draw_list.h"
+#include "engine/layer.h"
 #include "font_cache.h"
 
 namespace engine {
@@ -21,6 +24,20 @@ int pointSize(float size) { return std::max(1, static_cast<int>(std::lround(size
 
 TTF_Font* fontFor(const std::string& file, float size, int outline) {
     return detail::cachedFont(file, pointSize(size), outline);
+}
+
+// The labels under `node` that a frame draws (hidden nodes hide their children), while
+// `most` allows.
+void renderPendingLabels(const Node& node, std::size_t most, std::size_t& rendered) {
+    if (!node.visible() || rendered >= most) return;
+    if (std::string_view(node.kind()) == "label") {
+        const auto& label = static_cast<const TextLabel&>(node);
+        if (label.pixelsPending()) {
+            label.bitmap();
+            ++rendered;
+        }
+    }
+    for (const Node* child : node.sortedChildren()) renderPendingLabels(*child, most, rendered);
 }
 
 SDL_Color sdlColor(Color c) { return {c.r, c.g, c.b, 255}; }
@@ -143,6 +160,19 @@ void TextLabel::draw(DrawList& list, const Affine& world) const {
     if (!pixels) return;
     // The colour is already in the pixels; the quad only carries the opacity.
     list.addRect(world, contentSize().width, contentSize().height, pixels, kWhite, opacity());
+}
+
+std::size_t renderSomeLabels(const Director& director, std::size_t most) {
+    const Scene* scene = director.showingOutgoing() ? director.outgoingScene() : director.runningScene();
+    std::size_t rendered = 0;
+    if (scene) renderPendingLabels(*scene, most, rendered);
+    return rendered;
+}
+
+void warmFont(const std::string& fontFile) {
+    // A middling size and the characters of numbers and capitals: the paths every
+    // later label takes.
+    detail::warmFont(fontFile, 24, "0123456789 ABC");
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "EngineFixture.h"
@@ -117,6 +118,73 @@ TEST_F(Content, ALabelWithoutItsFontIsEmptyAndReportedOnce) {
     EXPECT_EQ(label->contentSize(), (Size{0, 0}));
     EXPECT_EQ(label->bitmap(), nullptr);
     EXPECT_EQ(logLinesMentioning("missing.ttf"), 1);
+}
+
+TEST_F(Content, AFontWarmedAheadDrawsItsLabelsAndAMissingOneIsReportedAgainByItsLabel) {
+    if (!hasFont_) GTEST_SKIP() << "the game font has not been built";
+    engine::warmFont("fonts/arial.ttf");
+    auto label = engine::TextLabel::make("+128", "fonts/arial.ttf", 32);
+    ASSERT_NE(label->bitmap(), nullptr);
+    EXPECT_EQ(label->bitmap()->width(), static_cast<int>(label->contentSize().width));
+
+    engine::warmFont("fonts/missing.ttf");
+    EXPECT_EQ(logLinesMentioning("missing.ttf"), 1);
+    auto missing = engine::TextLabel::make("Score", "fonts/missing.ttf", 30);
+    EXPECT_EQ(missing->bitmap(), nullptr);
+    EXPECT_EQ(logLinesMentioning("missing.ttf"), 2);
+}
+
+// Where a label stands decides whether the next frame's texts rendered ahead include it.
+struct LabelPlace {
+    const char* name;
+    std::function<void(engine::Node& layer, engine::TextLabel& label)> place;
+    bool rendered;
+};
+
+class LabelsAhead : public Content, public ::testing::WithParamInterface<LabelPlace> {};
+
+TEST_P(LabelsAhead, RendersOnlyWhatTheNextFrameDrawsAndChanged) {
+    if (!hasFont_) GTEST_SKIP() << "the game font has not been built";
+    auto& scene = runScene();
+    auto* layer = scene.add(engine::Node::make());
+    auto* label = layer->add(engine::TextLabel::make("64", "fonts/arial.ttf", 30));
+    GetParam().place(*layer, *label);
+    const bool drawn = label->visible() && layer->visible();
+    EXPECT_EQ(engine::renderSomeLabels(engine::director(), 5), GetParam().rendered ? 1u : 0u);
+    // What the frame leaves out still waits for the draw that shows it.
+    EXPECT_EQ(label->pixelsPending(), !drawn);
+    EXPECT_EQ(engine::renderSomeLabels(engine::director(), 5), 0u);
+}
+
+const LabelPlace kLabelPlaces[] = {
+    {"Shown", [](engine::Node&, engine::TextLabel&) {}, true},
+    {"EmptyText", [](engine::Node&, engine::TextLabel& l) { l.setText(""); }, true},
+    {"ChangedAfterItsLastDraw",
+     [](engine::Node&, engine::TextLabel& l) {
+         l.bitmap();
+         l.setText("128");
+     },
+     true},
+    {"AlreadyDrawn", [](engine::Node&, engine::TextLabel& l) { l.bitmap(); }, false},
+    {"Hidden", [](engine::Node&, engine::TextLabel& l) { l.setVisible(false); }, false},
+    {"UnderAHiddenLayer", [](engine::Node& layer, engine::TextLabel&) { layer.setVisible(false); }, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Content, LabelsAhead, ::testing::ValuesIn(kLabelPlaces),
+                         [](const ::testing::TestParamInfo<LabelPlace>& info) { return std::string(info.param.name); });
+
+TEST_F(Content, LabelsRenderedAheadComeAsManyAtATimeAsAskedAndDrawTheSameFrame) {
+    if (!hasFont_) GTEST_SKIP() << "the game font has not been built";
+    auto& scene = runScene();
+    for (const char* text : {"2", "BEST SCORE", "1,024"}) scene.add(engine::TextLabel::make(text, "fonts/arial.ttf", 30));
+    EXPECT_EQ(engine::renderSomeLabels(engine::director(), 2), 2u);
+    EXPECT_EQ(engine::renderSomeLabels(engine::director(), 2), 1u);
+    EXPECT_EQ(engine::renderSomeLabels(engine::director(), 2), 0u);
+
+    engine::DrawList list;
+    engine::buildFrame(engine::director(), list);
+    ASSERT_EQ(list.quads().size(), 3u);
+    for (const auto& quad : list.quads()) EXPECT_NE(quad.bitmap, nullptr);
 }
 
 TEST_F(Content, ABurstSparksWithoutTouchingTheGamesRandomNumbersAndRemovesItself) {

@@ -41,6 +41,8 @@ public:
 
     // The rendered text, made on demand (null for empty text).
     const Bitmap* bitmap() const;
+    // True while the pixels wait to be rendered again (a change since the last draw).
+    bool pixelsPending() const { return dirty_; }
 
     const char* kind() const override { return "label"; }
     void draw(DrawList& list, const Affine& world) const override;
@@ -58,5 +60,21 @@ private:
     mutable std::unique_ptr<Bitmap> bitmap_;
     mutable bool dirty_ = true;
 };
+
+class Director;
+
+// Renders the pixels of at most `most` labels that the director's next frame draws and
+// that changed since they were last rendered; returns how many it
+// rendered (0 once none is left). Rendering a text is the slow part of a new scene's
+// first frame: a host that must keep each of its tasks short (a page) renders a few
+// per task this way before it builds that frame.
+std::size_t renderSomeLabels(const Director& director, std::size_t most);
+
+// Gets the font file `fontFile` (from the resource folder) ready ahead of its first
+// label: starts the font renderer, reads the file and measures and renders a few
+// glyphs with it once. The first label of a font pays for all of that otherwise, in the
+// middle of building a scene; a host that keeps its tasks short (a page) pays for it in
+// a task of its own. An unreadable font is reported here, and again by its first label.
+void warmFont(const std::string& fontFile);
 
 }  // namespace engine
