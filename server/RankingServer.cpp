@@ -12,7 +12,6 @@
 #include "server/http/ClientAddress.h"
 #include "server/http/HttpsRedirect.h"
 #include "server/http/OpenFileLimit.h"
-#include "server/store/AsyncRankingStore.h"
 #include "server/store/StoreFactory.h"
 #include "server/verify/ServerSecret.h"
 
@@ -97,19 +96,14 @@ RankingServer::RankingServer(std::unique_ptr<RankingStore> store, const ServerOp
                                    [&](const std::string& pattern) { return matchesPattern(name, pattern); });
     };
     service_.setRegistrationHooks(
-        [this, banned](const std::string& name) {
-            if (blocklist_ && blocklist_->blocks(name)) return true;
-            return banned(name, store_->bannedPatterns());
-        },
-        [this](const std::string& name, const std::string& address) { registrations_.add(name, address); },
         [this, banned](const std::string& name, std::function<void(bool)> verdict) {
             if (blocklist_ && blocklist_->blocks(name)) return verdict(true);
-            AsyncRankingStore* async = store_->withoutWaiting();
-            if (!async) return verdict(banned(name, store_->bannedPatterns()));
-            async->bannedPatterns([name, banned, verdict = std::move(verdict)](std::optional<std::vector<std::string>> bans) {
-                verdict(banned(name, bans));
-            });
-        });
+            store_->startBannedPatterns(
+                [name, banned, verdict = std::move(verdict)](std::optional<std::vector<std::string>> bans) {
+                    verdict(banned(name, bans));
+                });
+        },
+        [this](const std::string& name, const std::string& address) { registrations_.add(name, address); });
     metrics().gauge("quarvo_open_connections", "Open connections on the public listener.",
                     [this] { return static_cast<double>(front_->openConnections()); });
     metrics().gauge("quarvo_players", "Players on the board.", [this] {

@@ -5,9 +5,9 @@
 #include "ranking/PlayerName.h"
 #include "server/FormBody.h"
 #include "server/Score.h"
+#include "server/StoreOutcome.h"
 #include "server/admin/ServerMetrics.h"
 #include "server/site/SiteRouter.h"
-#include "server/store/AsyncRankingStore.h"
 #include "server/verify/NameKey.h"
 
 namespace ranking {
@@ -96,26 +96,27 @@ std::optional<RequestFields> readFields(const FormFields& form, bool verified) {
 }  // namespace
 
 RankingService::RankingService(RankingStore& store, MaintenanceSettings maintenance)
-    : store_(store), maintenance_(std::move(maintenance)), floodGate_(store, RateLimits::off()) {}
+    : store_(store), maintenance_(std::move(maintenance)), floodGate_(RateLimits::off()) {}
 
-Reply RankingService::handleRequest(const Request& request) const { return answerFromMemory(request).finish(); }
+Reply RankingService::handleRequest(const Request& request) const { return answerHere(request).finish(); }
 
 Answer RankingService::answer(const Request& request) const {
-    if (store_.readsFromMemory()) return answerFromMemory(request);
-    // Every read of such a store is a round trip: asked without waiting where this thread
-    // can, else all of it waits off the socket thread.
-    if (AsyncRankingStore* async = store_.withoutWaiting()) return answerFromMemory(request, async);
-    return Answer::later([this, request] { return handleRequest(request); });
-}
-
-Answer RankingService::answerFromMemory(const Request& request, AsyncRankingStore* async) const {
-    if (router_) {
-        return router_->answer(request, [this, async](const Request& script) { return answerScript(script, async); });
+    // A store whose calls wait on this thread is asked from the handler threads, the
+    // whole request there at once.
+    if (store_.startCallsHere() == RankingStore::StartCalls::Wait) {
+        return Answer::later([this, request] { return handleRequest(request); });
     }
-    return answerScript(request, async);
+    return answerHere(request);
 }
 
-Answer RankingService::answerScript(const Request& request, AsyncRankingStore* async) const {
+Answer RankingService::answerHere(const Request& request) const {
+    if (router_) {
+        return router_->answer(request, [this](const Request& script) { return answerScript(script); });
+    }
+    return answerScript(request);
+}
+
+Answer RankingService::answerScript(const Request& request) const {
     std::optional<Exchange> exchange = exchangeAt(request.path);
     // Without verified scores there is no new-game script, so the game plays its own deals.
     if (!exchange || (*exchange == Exchange::NewGame && !verified_)) return Reply{404, "not found"};
@@ -128,76 +129,64 @@ Answer RankingService::answerScript(const Request& request, AsyncRankingStore* a
     // client that takes non-2xx as a failure still shows the protocol's own answer.
     std::string refusal = refusalBody(*exchange);
     if (request.body.size() > maxBodyBytes()) return Reply{413, refusal};
-    LimitedKind kind = limitedKindOf(*exchange);
-    if (async && *exchange == Exchange::LoadRanking) return listBesideFloodGate(request, *async);
-    if (async) {
-        return afterFloodGate(kind, request.clientAddress, *async, [this, exchange = *exchange, request, async] {
-            return answerFields(exchange, request, async);
-        });
-    }
-    if (auto wait = floodGate_.secondsToWait(kind, request.clientAddress)) return tooManyRequests(*wait);
-    return answerFields(*exchange, request, nullptr);
+    if (*exchange == Exchange::LoadRanking) return listBesideFloodGate(request);
+    return afterFloodGate(limitedKindOf(*exchange), request.clientAddress,
+                          [this, exchange = *exchange, request] { return answerFields(exchange, request); });
 }
 
-Answer RankingService::afterFloodGate(LimitedKind kind, const std::string& clientAddress, AsyncRankingStore& async,
+namespace {
+
+using WaitMs = std::optional<std::int64_t>;
+
+}  // namespace
+
+Answer RankingService::afterFloodGate(LimitedKind kind, const std::string& clientAddress,
                                       std::function<Answer()> next) const {
     std::optional<FloodBucket> bucket = floodGate_.bucketFor(kind, clientAddress);
     if (!bucket) return next();
-    return Answer::whenDone([&async, bucket = *bucket, next = std::move(next)](Answer::Done done) {
-        async.takeRequestToken(bucket.name, bucket.perMinute,
-                               [next, done = std::move(done)](std::optional<std::int64_t> waitMs) mutable {
-                                   if (auto wait = FloodGate::secondsFrom(waitMs)) return done(tooManyRequests(*wait));
-                                   next().start(std::move(done));
-                               });
-    });
+    return askStore<WaitMs>(
+        [&](RankingStore::Then<WaitMs> teller) { store_.startRequestToken(bucket->name, bucket->perMinute, teller); },
+        [next = std::move(next)](WaitMs waitMs) -> Answer {
+            if (auto wait = FloodGate::secondsFrom(waitMs)) return tooManyRequests(*wait);
+            return next();
+        });
 }
 
-// A list changes nothing, so it need not wait for its flood bucket: both are asked at
-// once and go to the store together, and the list's reply goes out only when the
-// bucket let it.
-Answer RankingService::listBesideFloodGate(const Request& request, AsyncRankingStore& async) const {
+// A list changes nothing, so where its flood bucket's answer must travel (a store
+// across the network) it need not wait for it: both are asked at once and go to the
+// store together, and the list's reply goes out only when the bucket let it. A bucket
+// in memory answers at once, and a refused list is not read at all.
+Answer RankingService::listBesideFloodGate(const Request& request) const {
     std::optional<FloodBucket> bucket = floodGate_.bucketFor(LimitedKind::List, request.clientAddress);
-    if (!bucket) return answerFields(Exchange::LoadRanking, request, &async);
-    Answer list = answerFields(Exchange::LoadRanking, request, &async);
-    return Answer::whenDone([&async, bucket = *bucket, list = std::make_shared<Answer>(std::move(list))](Answer::Done done) {
-        struct Both {
-            std::optional<std::optional<int>> wait;  // set once the bucket answered
-            std::optional<Reply> list;
-            Answer::Done done;
-            void finish() {
-                if (!wait || !list) return;
-                done(*wait ? tooManyRequests(**wait) : std::move(*list));
-            }
-        };
-        auto both = std::make_shared<Both>();
-        both->done = std::move(done);
-        async.takeRequestToken(bucket.name, bucket.perMinute, [both](std::optional<std::int64_t> waitMs) {
-            both->wait = FloodGate::secondsFrom(waitMs);
-            both->finish();
-        });
-        std::move(*list).start([both](Reply reply) {
-            both->list = std::move(reply);
-            both->finish();
-        });
+    if (!bucket) return answerFields(Exchange::LoadRanking, request);
+    auto wait = std::make_shared<StoreOutcome<WaitMs>>();
+    store_.startRequestToken(bucket->name, bucket->perMinute, wait->teller());
+    if (std::optional<WaitMs> waitMs = wait->takeIfTold()) {
+        if (auto seconds = FloodGate::secondsFrom(*waitMs)) return tooManyRequests(*seconds);
+        return answerFields(Exchange::LoadRanking, request);
+    }
+    auto list = std::make_shared<Answer>(answerFields(Exchange::LoadRanking, request));
+    return answerWhenTold(wait, [list](WaitMs waitMs) -> Answer {
+        if (auto seconds = FloodGate::secondsFrom(waitMs)) return tooManyRequests(*seconds);
+        return std::move(*list);
     });
 }
 
-Answer RankingService::answerFields(Exchange exchange, const Request& request, AsyncRankingStore* async) const {
+Answer RankingService::answerFields(Exchange exchange, const Request& request) const {
     std::optional<FormFields> form = parseFormBody(request.body);
     std::optional<RequestFields> fields = form ? readFields(*form, verified_ != nullptr) : std::nullopt;
     if (!fields) return Reply{200, refusalBody(exchange)};
 
     switch (exchange) {
-        case Exchange::NameCheck: return nameCheck(*fields, request.clientAddress, async);
-        case Exchange::InsertRanking: return insertRanking(*fields, async);
-        case Exchange::LoadRanking: return loadRanking(*fields, async);
+        case Exchange::NameCheck: return nameCheck(*fields, request.clientAddress);
+        case Exchange::InsertRanking: return insertRanking(*fields);
+        case Exchange::LoadRanking: return loadRanking(*fields);
         case Exchange::NewGame: return newGame();
     }
     return Reply{500, refusalBody(exchange)};
 }
 
-Answer RankingService::nameCheck(const RequestFields& fields, const std::string& address,
-                                 AsyncRankingStore* async) const {
+Answer RankingService::nameCheck(const RequestFields& fields, const std::string& address) const {
     // The score field plays no part: a new name starts at 0, so a damaged best score
     // in the game's save cannot keep a free name from being registered.
     if (!fields.name || !isValidPlayerName(*fields.name)) return Reply{200, "fail"};
@@ -208,38 +197,20 @@ Answer RankingService::nameCheck(const RequestFields& fields, const std::string&
         keyHash = *hash;
     }
     if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
-    if (async && (refusesNameLater_ || !refusesName_)) return registerWithoutWaiting(*fields.name, keyHash, address, *async);
-    if (refusesName_ && refusesName_(*fields.name)) return Reply{200, "fail"};
-    if (auto known = store_.registrationKnownAtOnce(*fields.name, keyHash)) {
-        return registered(*known, *fields.name, address);
-    }
-    if (store_.writesWithoutWaiting()) {
-        return Answer::whenDone([this, name = *fields.name, keyHash, address](Answer::Done done) {
-            store_.startRegistration(name, keyHash, [this, name, address, done = std::move(done)](RegisterResult result) {
-                done(registered(result, name, address));
-            });
-        });
-    }
-    return Answer::later([this, name = *fields.name, keyHash, address] {
-        return registered(store_.registerName(name, keyHash), name, address);
+    return afterNameTest(*fields.name, [this, name = *fields.name, keyHash, address] {
+        return askStore<RegisterResult>(
+            [&](RankingStore::Registered teller) { store_.startRegistration(name, keyHash, teller); },
+            [this, name, address](RegisterResult result) -> Answer { return registered(result, name, address); });
     });
 }
 
-// The name's test and then the registration, each sent without waiting.
-Answer RankingService::registerWithoutWaiting(const std::string& name, const std::string& keyHash,
-                                              const std::string& address, AsyncRankingStore& async) const {
-    return Answer::whenDone([this, name, keyHash, address, &async](Answer::Done done) {
-        auto write = [this, name, keyHash, address, &async](Answer::Done done) {
-            async.registerName(name, keyHash, [this, name, address, done = std::move(done)](RegisterResult result) {
-                done(registered(result, name, address));
-            });
-        };
-        if (!refusesNameLater_) return write(std::move(done));
-        refusesNameLater_(name, [write, done = std::move(done)](bool refused) mutable {
-            if (refused) return done(Reply{200, "fail"});
-            write(std::move(done));
-        });
-    });
+Answer RankingService::afterNameTest(const std::string& name, std::function<Answer()> next) const {
+    if (!refusesName_) return next();
+    return askStore<bool>([&](RankingStore::Then<bool> teller) { refusesName_(name, teller); },
+                          [next = std::move(next)](bool refused) -> Answer {
+                              if (refused) return Reply{200, "fail"};
+                              return next();
+                          });
 }
 
 Reply RankingService::registered(RegisterResult result, const std::string& name, const std::string& address) const {
@@ -267,25 +238,14 @@ Reply submitted(SubmitResult result) {
 
 }  // namespace
 
-Answer RankingService::insertRanking(const RequestFields& fields, AsyncRankingStore* async) const {
+Answer RankingService::insertRanking(const RequestFields& fields) const {
     if (!fields.name || !isValidPlayerName(*fields.name) || !fields.score) return Reply{200, "refused"};
     if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
     // A proof is replayed whatever it raises, and its ticket is used up in the file.
     if (verified_) return insertProvenScore(fields);
-    if (auto known = store_.submissionKnownAtOnce(*fields.name, *fields.score)) return submitted(*known);
-    if (async) {
-        return Answer::whenDone([name = *fields.name, score = *fields.score, async](Answer::Done done) {
-            async->submitScore(name, score, [done = std::move(done)](SubmitResult result) { done(submitted(result)); });
-        });
-    }
-    if (store_.writesWithoutWaiting()) {
-        return Answer::whenDone([this, name = *fields.name, score = *fields.score](Answer::Done done) {
-            store_.startSubmission(name, score, [done = std::move(done)](SubmitResult result) { done(submitted(result)); });
-        });
-    }
-    return Answer::later([this, name = *fields.name, score = *fields.score] {
-        return submitted(store_.submitScore(name, score));
-    });
+    return askStore<SubmitResult>(
+        [&](RankingStore::Submitted teller) { store_.startSubmission(*fields.name, *fields.score, teller); },
+        [](SubmitResult result) -> Answer { return submitted(result); });
 }
 
 namespace {
@@ -298,8 +258,7 @@ void takeTicket(ProvenScore& proven, const ProofVerdict& verdict) {
 }  // namespace
 
 // The proof is checked before the store is asked anything; the store then takes the
-// ticket, the key and the score in one write. Where the store's write need not wait
-// (a group commit), the upload holds no thread while its replay waits for a worker.
+// ticket, the key and the score in one write.
 Answer RankingService::insertProvenScore(const RequestFields& fields) const {
     const std::string& name = *fields.name;
     if (!fields.proof) return refuseUpload(name, "no proof came with the score");
@@ -311,22 +270,29 @@ Answer RankingService::insertProvenScore(const RequestFields& fields) const {
     }
     proven.name = name;
     proven.score = *fields.score;
-    if (!store_.writesWithoutWaiting()) {
-        return Answer::later([this, proven, proof = *fields.proof]() mutable {
-            ProofVerdict verdict = verified_->proofs->check(proof, proven.score, verified_->clockMs());
-            if (!verdict.proven) return refuseUpload(proven.name, verdict.refusal);
-            takeTicket(proven, verdict);
-            return provenReply(store_.submitProvenScore(proven), proven.name);
+    return afterReplay(*fields.proof, proven.score, [this, proven](const ProofVerdict& verdict) mutable -> Answer {
+        if (!verdict.proven) return refuseUpload(proven.name, verdict.refusal);
+        takeTicket(proven, verdict);
+        return askStore<ProvenResult>(
+            [&](RankingStore::ProvenSubmitted teller) { store_.startProvenSubmission(proven, teller); },
+            [this, name = proven.name](ProvenResult result) -> Answer { return provenReply(result, name); });
+    });
+}
+
+// Where the store's write can be started from the replay's own thread (a group commit),
+// the upload holds no thread while its replay waits for a worker; else the replay and
+// the write both wait on a handler thread.
+Answer RankingService::afterReplay(const std::string& proof, std::int64_t score,
+                                   std::function<Answer(const ProofVerdict&)> next) const {
+    if (store_.startCallsHere() != RankingStore::StartCalls::AnyThread) {
+        return Answer::later([this, proof, score, next = std::move(next)] {
+            return next(verified_->proofs->check(proof, score, verified_->clockMs())).finish();
         });
     }
-    return Answer::whenDone([this, proven, proof = *fields.proof](Answer::Done done) {
-        verified_->proofs->start(proof, proven.score, verified_->clockMs(),
-                                 [this, proven, done = std::move(done)](ProofVerdict verdict) mutable {
-                                     if (!verdict.proven) return done(refuseUpload(proven.name, verdict.refusal));
-                                     takeTicket(proven, verdict);
-                                     store_.startProvenSubmission(proven, [this, name = proven.name, done = std::move(done)](ProvenResult result) {
-                                         done(provenReply(result, name));
-                                     });
+    return Answer::whenDone([this, proof, score, next = std::move(next)](Answer::Done done) {
+        verified_->proofs->start(proof, score, verified_->clockMs(),
+                                 [next, done = std::move(done)](ProofVerdict verdict) mutable {
+                                     next(verdict).start(std::move(done));
                                  });
     });
 }
@@ -375,26 +341,23 @@ Reply listReply(const std::optional<Standings>& standings) {
 
 }  // namespace
 
-Answer RankingService::loadRanking(const RequestFields& fields, AsyncRankingStore* async) const {
+Answer RankingService::loadRanking(const RequestFields& fields) const {
     // The list does not use the score, so one that is not possible does not hide it.
     if (!fields.name) return Reply{200, "0"};
-    // Something that is not a name cannot be registered: rank 0 without asking the store.
-    bool isName = isValidPlayerName(*fields.name);
-    if (async) {
-        return Answer::whenDone([name = *fields.name, isName, async](Answer::Done done) {
-            if (isName) {
-                return async->standings(kListLength, name, [done = std::move(done)](std::optional<Standings> standings) {
-                    done(listReply(standings));
-                });
-            }
-            async->topScores(kListLength, [done = std::move(done)](std::optional<std::vector<RankedPlayer>> top) {
-                done(listReply(top ? std::optional<Standings>(Standings{std::move(*top), 0}) : std::nullopt));
-            });
-        });
+    // Something that is not a name cannot be registered: rank 0 without asking for one.
+    if (isValidPlayerName(*fields.name)) {
+        return askStore<std::optional<Standings>>(
+            [&](RankingStore::Then<std::optional<Standings>> teller) {
+                store_.startStandings(kListLength, *fields.name, teller);
+            },
+            [](const std::optional<Standings>& standings) -> Answer { return listReply(standings); });
     }
-    if (isName) return listReply(store_.standings(kListLength, *fields.name));
-    std::optional<std::vector<RankedPlayer>> top = store_.topScores(kListLength);
-    return listReply(top ? std::optional<Standings>(Standings{std::move(*top), 0}) : std::nullopt);
+    using Top = std::optional<std::vector<RankedPlayer>>;
+    return askStore<Top>([&](RankingStore::Then<Top> teller) { store_.startTopScores(kListLength, teller); },
+                         [](Top top) -> Answer {
+                             return listReply(top ? std::optional<Standings>(Standings{std::move(*top), 0})
+                                                  : std::nullopt);
+                         });
 }
 
 }  // namespace ranking

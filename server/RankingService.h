@@ -70,7 +70,6 @@ std::string refusalBodyFor(const std::string& path);
 bool isScriptPath(const std::string& path);
 
 class SiteRouter;
-class AsyncRankingStore;
 enum class Exchange;
 
 class RankingService {
@@ -82,10 +81,11 @@ public:
     Reply handleRequest(const Request& request) const;
     // The same request as the HTTP front's socket thread takes it: what memory decides
     // (the list, a new game, a taken name, an upload that raises nothing, every refusal)
-    // is answered at once; a write goes to a store that writes without waiting and is
-    // answered when it is durable (Answer::whenDone); a proof's replay, a page file, a
-    // write to any other store, and anything a store that waits for a network must read,
-    // is left for the handler threads.
+    // is answered at once; what the store answers later without waiting (a write to a
+    // group commit, anything asked of a store across the network on this thread's event
+    // loop) is answered when it has (Answer::whenDone); a proof's replay, a page file,
+    // and the whole request to a store whose calls wait here, are left for the handler
+    // threads.
     Answer answer(const Request& request) const;
 
     // Puts the web page's files and CORS in front of the scripts (SiteRouter.h); set
@@ -95,53 +95,49 @@ public:
     // service. Null (the default): the three scripts alone, scores believed as sent.
     void setVerifiedScores(const VerifiedScores* verified) { verified_ = verified; }
     // The flood limits per client (off by default); set before serving.
-    void setRateLimits(const RateLimits& limits) { floodGate_ = FloodGate(store_, limits); }
+    void setRateLimits(const RateLimits& limits) { floodGate_ = FloodGate(limits); }
 
-    // Asked before a name is registered: true refuses it (the blocklist, the desk's
-    // bans; the game reads "fail", as for a taken name). Told of each registration with
-    // the client's address. Set before serving; either may be empty.
-    // `refusesLater` is the same test without waiting, for a store asked without waiting
-    // (its bans are read across the network); it hands its verdict on once.
-    using NameTest = std::function<bool(const std::string& name)>;
-    using NameTestLater = std::function<void(const std::string& name, std::function<void(bool refused)> verdict)>;
+    // Asked before a name is registered: its verdict true refuses it (the blocklist, the
+    // desk's bans; the game reads "fail", as for a taken name), told once, at once or
+    // later (bans read across the network). Told of each registration with the client's
+    // address. Set before serving; either may be empty.
+    using NameTest = std::function<void(const std::string& name, std::function<void(bool refused)> verdict)>;
     using RegistrationNote = std::function<void(const std::string& name, const std::string& address)>;
-    void setRegistrationHooks(NameTest refuses, RegistrationNote registered, NameTestLater refusesLater = {}) {
+    void setRegistrationHooks(NameTest refuses, RegistrationNote registered) {
         refusesName_ = std::move(refuses);
         registered_ = std::move(registered);
-        refusesNameLater_ = std::move(refusesLater);
     }
 
     // The largest body a script takes: a proof makes it larger.
     std::size_t maxBodyBytes() const { return verified_ ? kMaxProofBodyBytes : kMaxBodyBytes; }
 
 private:
-    // Memory first, whatever the store: the rest is left in the answer's work. With
-    // `async` (a store asked without waiting, on its socket thread) what the store must
-    // tell is asked through it, and the answer completes when it has told.
-    Answer answerFromMemory(const Request& request, AsyncRankingStore* async = nullptr) const;
-    Answer answerScript(const Request& request, AsyncRankingStore* async) const;
-    // The flood limit's bucket asked without waiting, then `next` when the client may go on.
-    Answer afterFloodGate(LimitedKind kind, const std::string& clientAddress, AsyncRankingStore& async,
-                          std::function<Answer()> next) const;
-    Answer answerFields(Exchange exchange, const Request& request, AsyncRankingStore* async) const;
-    Answer listBesideFloodGate(const Request& request, AsyncRankingStore& async) const;
+    // The request asked on the calling thread: the rest is left in the answer's work.
+    Answer answerHere(const Request& request) const;
+    Answer answerScript(const Request& request) const;
+    // The flood limit's bucket, then `next` when the client may go on.
+    Answer afterFloodGate(LimitedKind kind, const std::string& clientAddress, std::function<Answer()> next) const;
+    Answer answerFields(Exchange exchange, const Request& request) const;
+    Answer listBesideFloodGate(const Request& request) const;
 
-    Answer nameCheck(const RequestFields& fields, const std::string& address, AsyncRankingStore* async) const;
-    Answer registerWithoutWaiting(const std::string& name, const std::string& keyHash, const std::string& address,
-                                  AsyncRankingStore& async) const;
+    Answer nameCheck(const RequestFields& fields, const std::string& address) const;
+    // The name's test, then `next` when it passed.
+    Answer afterNameTest(const std::string& name, std::function<Answer()> next) const;
     Reply registered(RegisterResult result, const std::string& name, const std::string& address) const;
-    Answer insertRanking(const RequestFields& fields, AsyncRankingStore* async) const;
+    Answer insertRanking(const RequestFields& fields) const;
     Answer insertProvenScore(const RequestFields& fields) const;
+    // The proof's replay, then `next` with its verdict.
+    Answer afterReplay(const std::string& proof, std::int64_t score,
+                       std::function<Answer(const ProofVerdict&)> next) const;
     Reply provenReply(ProvenResult result, const std::string& name) const;
     Reply refuseUpload(const std::string& name, const std::string& why) const;
-    Answer loadRanking(const RequestFields& fields, AsyncRankingStore* async) const;
+    Answer loadRanking(const RequestFields& fields) const;
     Reply newGame() const;
 
     RankingStore& store_;
     MaintenanceSettings maintenance_;
     const SiteRouter* router_ = nullptr;
     NameTest refusesName_;
-    NameTestLater refusesNameLater_;
     RegistrationNote registered_;
     const VerifiedScores* verified_ = nullptr;
     FloodGate floodGate_;

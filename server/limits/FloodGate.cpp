@@ -34,10 +34,4 @@ std::optional<int> FloodGate::secondsFrom(std::optional<std::int64_t> waitMs) {
     return static_cast<int>((*waitMs + 999) / 1000);
 }
 
-std::optional<int> FloodGate::secondsToWait(LimitedKind kind, const std::string& clientAddress) const {
-    std::optional<FloodBucket> bucket = bucketFor(kind, clientAddress);
-    if (!bucket) return std::nullopt;
-    return secondsFrom(store_->takeRequestToken(bucket->name, bucket->perMinute));
-}
-
 }  // namespace ranking

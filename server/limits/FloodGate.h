@@ -8,7 +8,6 @@
 #include <string>
 
 #include "server/limits/RateLimits.h"
-#include "server/store/RankingStore.h"
 
 namespace ranking {
 
@@ -22,21 +21,17 @@ struct FloodBucket {
 
 class FloodGate {
 public:
-    // The store must outlive the gate.
-    FloodGate(RankingStore& store, RateLimits limits) : store_(&store), limits_(limits) {}
+    explicit FloodGate(RateLimits limits) : limits_(limits) {}
 
-    // Nothing when the request may go ahead; else the whole seconds (at least 1) the
-    // client should wait. A store that cannot count lets the request through: the
-    // request itself then meets the store's trouble.
-    std::optional<int> secondsToWait(LimitedKind kind, const std::string& clientAddress) const;
-
-    // The same in two steps, for a store asked without waiting: the bucket to draw on
-    // (nothing when this kind has no limit), then what the store's count means.
+    // The bucket a request draws on in the store (RankingStore::startRequestToken);
+    // nothing when this kind has no limit.
     std::optional<FloodBucket> bucketFor(LimitedKind kind, const std::string& clientAddress) const;
+    // What the store's count means: nothing when the request may go ahead, else the
+    // whole seconds (at least 1) the client should wait. A store that cannot count lets
+    // the request through: the request itself then meets the store's trouble.
     static std::optional<int> secondsFrom(std::optional<std::int64_t> waitMs);
 
 private:
-    RankingStore* store_;
     RateLimits limits_;
 };
 

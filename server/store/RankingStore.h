@@ -15,8 +15,6 @@
 
 namespace ranking {
 
-class AsyncRankingStore;
-
 struct RankedPlayer {
     std::string name;
     std::int64_t score = 0;
@@ -79,44 +77,48 @@ public:
     // ahead, else the milliseconds until it may; nothing when the store failed.
     virtual std::optional<std::int64_t> takeRequestToken(const std::string& bucket, int perMinute) = 0;
 
-    // True when topScores, rankOf, takeRequestToken and the two calls below never wait
-    // (they read memory, not a disk or a network): the HTTP front then answers what they
-    // decide on its socket threads.
-    virtual bool readsFromMemory() const { return false; }
-    // The same store asked without waiting (AsyncRankingStore.h), where the calling
-    // thread can: a store across the network, on a thread that runs an event loop (a
-    // socket thread). Null: ask the calls above, on a thread that may wait.
-    virtual AsyncRankingStore* withoutWaiting() { return nullptr; }
-    // What registerName would answer, when memory alone can tell (a name held without a
-    // key to compare); nothing when only the write itself can.
-    virtual std::optional<RegisterResult> registrationKnownAtOnce(const std::string&, const std::string&) {
-        return std::nullopt;
+    // The calls the requests make, answered through a callback instead of returned, for
+    // a caller that must not wait (the HTTP front's socket thread). Each tells its
+    // outcome once, exactly as its blocking call above would: at once when memory can
+    // tell (a read from memory, a taken name, a score that raises nothing), else later
+    // from whatever thread completes it (a group commit once the write is durable, the
+    // socket thread's event loop once a store across the network replied). By default
+    // the blocking call runs here and tells at once: such a store is asked from a thread
+    // that may wait (startCallsHere).
+    template <class Outcome>
+    using Then = std::function<void(Outcome)>;
+    using Registered = Then<RegisterResult>;
+    using Submitted = Then<SubmitResult>;
+    using ProvenSubmitted = Then<ProvenResult>;
+    virtual void startStandings(int limit, const std::string& name, Then<std::optional<Standings>> then) {
+        then(standings(limit, name));
     }
-    // What submitScore would answer, when memory alone can tell (an unknown name, a score
-    // not above the best); nothing when the score raises the best and must be written.
-    virtual std::optional<SubmitResult> submissionKnownAtOnce(const std::string&, std::int64_t) {
-        return std::nullopt;
+    virtual void startTopScores(int limit, Then<std::optional<std::vector<RankedPlayer>>> then) {
+        then(topScores(limit));
+    }
+    virtual void startRequestToken(const std::string& bucket, int perMinute, Then<std::optional<std::int64_t>> then) {
+        then(takeRequestToken(bucket, perMinute));
+    }
+    virtual void startBannedPatterns(Then<std::optional<std::vector<std::string>>> then) { then(bannedPatterns()); }
+    virtual void startRegistration(const std::string& name, const std::string& keyHash, Registered then) {
+        then(registerName(name, keyHash));
+    }
+    virtual void startSubmission(const std::string& name, std::int64_t score, Submitted then) {
+        then(submitScore(name, score));
+    }
+    virtual void startProvenSubmission(const ProvenScore& proven, ProvenSubmitted then) {
+        then(submitProvenScore(proven));
     }
 
-    // The two writes of the game, answered through a callback instead of returned, for a
-    // caller that must not wait (the HTTP front's socket thread). A store that can wait
-    // without a thread (a group commit) answers later, on another thread, once the write
-    // is durable, and says so with writesWithoutWaiting(); by default the blocking call
-    // runs here and answers at once.
-    using Registered = std::function<void(RegisterResult)>;
-    using Submitted = std::function<void(SubmitResult)>;
-    virtual void startRegistration(const std::string& name, const std::string& keyHash, Registered answer) {
-        answer(registerName(name, keyHash));
-    }
-    virtual void startSubmission(const std::string& name, std::int64_t score, Submitted answer) {
-        answer(submitScore(name, score));
-    }
-    // The proven score's write, answered the same way.
-    using ProvenSubmitted = std::function<void(ProvenResult)>;
-    virtual void startProvenSubmission(const ProvenScore& proven, ProvenSubmitted answer) {
-        answer(submitProvenScore(proven));
-    }
-    virtual bool writesWithoutWaiting() const { return false; }
+    // How the start calls behave on the calling thread:
+    //  - Wait: they run the blocking calls (the defaults above), so the HTTP front asks
+    //    them on its handler threads;
+    //  - AnyThread: none waits, from any thread (memory and a group commit), so a
+    //    proof's replay may go on to the write from the replay's own thread;
+    //  - ThisLoop: none waits, but only from this thread, whose event loop carries them
+    //    (a store across the network); from any other thread they wait.
+    enum class StartCalls { Wait, AnyThread, ThisLoop };
+    virtual StartCalls startCallsHere() const { return StartCalls::Wait; }
 
     // The operator's desk. Takes the name off the board and frees it.
     virtual ModerationResult removeName(const std::string&) { return ModerationResult::StoreError; }

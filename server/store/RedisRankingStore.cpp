@@ -403,8 +403,7 @@ RedisRankingStore::RedisRankingStore(const RedisAddress& address, StoreLog log, 
       submitBatch_{kSubmitBatchScript, {}},
       tokens_(std::random_device{}()),
       timeouts_(timeouts),
-      threadKey_(EventLoopThread::newOwnerId()),
-      withoutWaiting_(std::make_unique<WithoutWaiting>(*this)) {}
+      threadKey_(EventLoopThread::newOwnerId()) {}
 
 std::unique_ptr<RedisRankingStore> RedisRankingStore::open(const RedisAddress& address, StoreLog log,
                                                            std::string& error, RedisTimeouts timeouts) {
@@ -646,12 +645,12 @@ struct RedisRankingStore::ThreadSide {
 
     struct List {
         std::string name;
-        AsyncRankingStore::Then<std::optional<Standings>> then;
+        Then<std::optional<Standings>> then;
     };
     struct Upload {
         std::string name;
         std::int64_t score;
-        AsyncRankingStore::Then<SubmitResult> then;
+        Then<SubmitResult> then;
     };
 
     boost::asio::io_context& loop;
@@ -664,55 +663,57 @@ struct RedisRankingStore::ThreadSide {
     std::vector<Upload> uploads;
 };
 
-class RedisRankingStore::WithoutWaiting final : public AsyncRankingStore {
-public:
-    explicit WithoutWaiting(RedisRankingStore& store) : store_(store) {}
-
-    void standings(int limit, const std::string& name, Then<std::optional<Standings>> then) override {
-        store_.queueList(std::max(limit, 0), name, std::move(then));
-    }
-
-    void topScores(int limit, Then<std::optional<std::vector<RankedPlayer>>> then) override {
-        if (limit <= 0) return then(std::vector<RankedPlayer>{});
-        store_.sendWithoutWaiting(topCommand(limit), [log = store_.log_, then = std::move(then)](RedisResult result) {
-            then(topFrom(result, log));
-        });
-    }
-
-    void registerName(const std::string& name, const std::string& keyHash, Then<RegisterResult> then) override {
-        store_.runScriptWithoutWaiting(store_.register_, kKeys, {name, store_.claimToken(), keyHash}, true,
-                                       [log = store_.log_, then = std::move(then)](RedisResult result) {
-                                           then(registeredFrom(result, log));
-                                       });
-    }
-
-    void submitScore(const std::string& name, std::int64_t score, Then<SubmitResult> then) override {
-        store_.queueUpload(name, score, std::move(then));
-    }
-
-    void takeRequestToken(const std::string& bucket, int perMinute, Then<std::optional<std::int64_t>> then) override {
-        store_.runScriptWithoutWaiting(store_.bucket_, {bucketKey(bucket)}, {std::to_string(perMinute)}, false,
-                                       [log = store_.log_, then = std::move(then)](RedisResult result) {
-                                           then(tokenFrom(result, log));
-                                       });
-    }
-
-    void bannedPatterns(Then<std::optional<std::vector<std::string>>> then) override {
-        store_.sendWithoutWaiting({"SMEMBERS", kBannedKey}, [log = store_.log_, then = std::move(then)](RedisResult result) {
-            then(bansFrom(result, log));
-        });
-    }
-
-private:
-    RedisRankingStore& store_;
-};
-
 RedisRankingStore::~RedisRankingStore() = default;
 
-AsyncRankingStore* RedisRankingStore::withoutWaiting() {
+bool RedisRankingStore::onOwnLoop() const {
     // A cluster's board may move between masters: its calls keep the blocking router.
-    if (address_.cluster || !EventLoopThread::current()) return nullptr;
-    return withoutWaiting_.get();
+    return !address_.cluster && EventLoopThread::current();
+}
+
+RankingStore::StartCalls RedisRankingStore::startCallsHere() const {
+    return onOwnLoop() ? StartCalls::ThisLoop : StartCalls::Wait;
+}
+
+void RedisRankingStore::startStandings(int limit, const std::string& name, Then<std::optional<Standings>> then) {
+    if (!onOwnLoop()) return RankingStore::startStandings(limit, name, std::move(then));
+    queueList(std::max(limit, 0), name, std::move(then));
+}
+
+void RedisRankingStore::startTopScores(int limit, Then<std::optional<std::vector<RankedPlayer>>> then) {
+    if (!onOwnLoop()) return RankingStore::startTopScores(limit, std::move(then));
+    if (limit <= 0) return then(std::vector<RankedPlayer>{});
+    sendWithoutWaiting(topCommand(limit), [log = log_, then = std::move(then)](RedisResult result) {
+        then(topFrom(result, log));
+    });
+}
+
+void RedisRankingStore::startRegistration(const std::string& name, const std::string& keyHash, Registered then) {
+    if (!onOwnLoop()) return RankingStore::startRegistration(name, keyHash, std::move(then));
+    runScriptWithoutWaiting(register_, kKeys, {name, claimToken(), keyHash}, true,
+                            [log = log_, then = std::move(then)](RedisResult result) {
+                                then(registeredFrom(result, log));
+                            });
+}
+
+void RedisRankingStore::startSubmission(const std::string& name, std::int64_t score, Submitted then) {
+    if (!onOwnLoop()) return RankingStore::startSubmission(name, score, std::move(then));
+    queueUpload(name, score, std::move(then));
+}
+
+void RedisRankingStore::startRequestToken(const std::string& bucket, int perMinute,
+                                          Then<std::optional<std::int64_t>> then) {
+    if (!onOwnLoop()) return RankingStore::startRequestToken(bucket, perMinute, std::move(then));
+    runScriptWithoutWaiting(bucket_, {bucketKey(bucket)}, {std::to_string(perMinute)}, false,
+                            [log = log_, then = std::move(then)](RedisResult result) {
+                                then(tokenFrom(result, log));
+                            });
+}
+
+void RedisRankingStore::startBannedPatterns(Then<std::optional<std::vector<std::string>>> then) {
+    if (!onOwnLoop()) return RankingStore::startBannedPatterns(std::move(then));
+    sendWithoutWaiting({"SMEMBERS", kBannedKey}, [log = log_, then = std::move(then)](RedisResult result) {
+        then(bansFrom(result, log));
+    });
 }
 
 RedisRankingStore::ThreadSide& RedisRankingStore::threadSide() {
@@ -739,7 +740,7 @@ void RedisRankingStore::sendWaiting(ThreadSide& side) {
     sendUploads(side);
 }
 
-void RedisRankingStore::queueList(int length, const std::string& name, AsyncRankingStore::Then<std::optional<Standings>> then) {
+void RedisRankingStore::queueList(int length, const std::string& name, Then<std::optional<Standings>> then) {
     ThreadSide& side = threadSide();
     sendUploads(side);
     if (!side.lists.empty() && side.listLength != length) sendLists(side);  // another length: a call of its own
@@ -811,7 +812,7 @@ void RedisRankingStore::sendLists(ThreadSide& side) {
     });
 }
 
-void RedisRankingStore::queueUpload(const std::string& name, std::int64_t score, AsyncRankingStore::Then<SubmitResult> then) {
+void RedisRankingStore::queueUpload(const std::string& name, std::int64_t score, Then<SubmitResult> then) {
     ThreadSide& side = threadSide();
     sendLists(side);
     side.uploads.push_back({name, score, std::move(then)});

@@ -31,7 +31,6 @@
 #include <random>
 #include <string>
 
-#include "server/store/AsyncRankingStore.h"
 #include "server/store/RankingStore.h"
 #include "server/store/RedisAsyncRouter.h"
 #include "server/store/RedisRouter.h"
@@ -62,10 +61,17 @@ public:
     ModerationResult banPattern(const std::string& pattern) override;
     std::optional<std::vector<std::string>> bannedPatterns() override;
 
-    // On a socket thread (EventLoopThread.h), the calls the requests make, sent on that
-    // thread's own connection without waiting; one Redis server only (a cluster's calls
-    // keep the blocking router, which follows the board between masters).
-    AsyncRankingStore* withoutWaiting() override;
+    // On a socket thread (EventLoopThread.h), the calls the requests make are sent on
+    // that thread's own connection without waiting; one Redis server only (a cluster's
+    // calls keep the blocking router, which follows the board between masters). On any
+    // other thread, and for a proven score, they are the blocking calls.
+    StartCalls startCallsHere() const override;
+    void startStandings(int limit, const std::string& name, Then<std::optional<Standings>> then) override;
+    void startTopScores(int limit, Then<std::optional<std::vector<RankedPlayer>>> then) override;
+    void startRequestToken(const std::string& bucket, int perMinute, Then<std::optional<std::int64_t>> then) override;
+    void startBannedPatterns(Then<std::optional<std::vector<std::string>>> then) override;
+    void startRegistration(const std::string& name, const std::string& keyHash, Registered then) override;
+    void startSubmission(const std::string& name, std::int64_t score, Submitted then) override;
 
     // The stored best score of a name, -1 for a name nobody holds; nothing when the
     // store failed. (The game never asks for it; operators and tests do.)
@@ -76,7 +82,6 @@ public:
     ~RedisRankingStore() override;
 
 private:
-    class WithoutWaiting;
     struct Script {
         const char* source;
         std::string sha;
@@ -90,14 +95,16 @@ private:
                           const std::vector<std::string>& arguments, bool write);
     // The WAIT that follows a write when replicas must hold it; empty otherwise.
     std::vector<std::string> waitFor(bool write) const;
+    // True on a thread whose event loop carries this store's calls.
+    bool onOwnLoop() const;
     // What the calling socket thread keeps for this store, made the first time it asks.
     struct ThreadSide;
     ThreadSide& threadSide();
     RedisAsyncRouter& threadRouter(bool write = false);
     // The lists and uploads of one turn of the thread's loop, sent together at its end.
-    void queueList(int length, const std::string& name, AsyncRankingStore::Then<std::optional<Standings>> then);
+    void queueList(int length, const std::string& name, Then<std::optional<Standings>> then);
     void sendLists(ThreadSide& side);
-    void queueUpload(const std::string& name, std::int64_t score, AsyncRankingStore::Then<SubmitResult> then);
+    void queueUpload(const std::string& name, std::int64_t score, Then<SubmitResult> then);
     void sendUploads(ThreadSide& side);
     void sendWaiting(ThreadSide& side);
     void sendWithoutWaiting(std::vector<std::string> command, RedisAsyncConnection::Callback done);
@@ -124,7 +131,6 @@ private:
     std::mt19937_64 tokens_;
     RedisTimeouts timeouts_;
     std::uint64_t threadKey_;  // what this store keeps on each socket thread
-    std::unique_ptr<WithoutWaiting> withoutWaiting_;
 };
 
 }  // namespace ranking

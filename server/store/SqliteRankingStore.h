@@ -42,13 +42,12 @@ public:
     std::optional<std::vector<RankedPlayer>> topScores(int limit) override;
     std::optional<int> rankOf(const std::string& name) override;
     std::optional<Standings> standings(int limit, const std::string& name) override;
-    bool readsFromMemory() const override { return true; }
-    std::optional<RegisterResult> registrationKnownAtOnce(const std::string& name, const std::string& keyHash) override;
-    std::optional<SubmitResult> submissionKnownAtOnce(const std::string& name, std::int64_t score) override;
+    // Reads and flood buckets come from memory, writes go to the group commit: no start
+    // call waits, from any thread.
+    StartCalls startCallsHere() const override { return StartCalls::AnyThread; }
     void startRegistration(const std::string& name, const std::string& keyHash, Registered answer) override;
     void startSubmission(const std::string& name, std::int64_t score, Submitted answer) override;
     void startProvenSubmission(const ProvenScore& proven, ProvenSubmitted answer) override;
-    bool writesWithoutWaiting() const override { return true; }
     ModerationResult removeName(const std::string& name) override;
     ModerationResult renameName(const std::string& name, const std::string& newName) override;
     bool answersRead() override;
@@ -65,6 +64,11 @@ public:
                        MicrosecondClock clock);
 
 private:
+    // What a registration or an upload comes to when memory alone can tell (a name
+    // held without a key to compare, an unknown name, a score not above the best);
+    // nothing when only the write itself can.
+    std::optional<RegisterResult> registrationKnownAtOnce(const std::string& name, const std::string& keyHash);
+    std::optional<SubmitResult> submissionKnownAtOnce(const std::string& name, std::int64_t score);
     // Whether the board holds the name now.
     bool holdsName(const std::string& name);
     // The time a score is reached, in microseconds since the epoch, made strictly

@@ -46,10 +46,11 @@ class RecordingStore : public ranking::RankingStore {
 public:
     std::vector<std::string> calls;
     bool broken = false;
-    // Says its writes need no waiting thread: the service then asks for them through the
-    // start calls (whose defaults run the writes below).
+    // Says its calls need no waiting thread, from any thread: the service then goes on
+    // from a proof's replay to the write on the replay's own thread (the start calls'
+    // defaults still run the calls below).
     bool writesLater = false;
-    bool writesWithoutWaiting() const override { return writesLater; }
+    StartCalls startCallsHere() const override { return writesLater ? StartCalls::AnyThread : StartCalls::Wait; }
 
     using ranking::RankingStore::registerName;
     ranking::RegisterResult registerName(const std::string& name, const std::string& keyHash) override {

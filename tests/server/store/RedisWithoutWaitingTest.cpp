@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "server/EventLoopThread.h"
-#include "server/store/AsyncRankingStore.h"
 #include "server/store/RedisRankingStore.h"
 #include "support/TempFolder.h"
 #include "tests/server/RedisProcesses.h"
@@ -23,7 +22,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-using ranking::AsyncRankingStore;
+using ranking::RankingStore;
 
 // An event loop on a thread of its own, marked as a socket thread's.
 class SocketThread {
@@ -79,42 +78,42 @@ std::string text(const std::vector<ranking::RankedPlayer>& players) {
 }
 
 // One call on the store, as the request handling makes it.
-using Call = std::function<void(AsyncRankingStore& store, std::function<void(std::string)> report)>;
+using Call = std::function<void(RankingStore& store, std::function<void(std::string)> report)>;
 
 Call registerName(std::string name) {
-    return [name](AsyncRankingStore& store, auto report) {
-        store.registerName(name, "", [report](ranking::RegisterResult result) { report(text(result)); });
+    return [name](RankingStore& store, auto report) {
+        store.startRegistration(name, "", [report](ranking::RegisterResult result) { report(text(result)); });
     };
 }
 Call upload(std::string name, long long score) {
-    return [name, score](AsyncRankingStore& store, auto report) {
-        store.submitScore(name, score, [report](ranking::SubmitResult result) { report(text(result)); });
+    return [name, score](RankingStore& store, auto report) {
+        store.startSubmission(name, score, [report](ranking::SubmitResult result) { report(text(result)); });
     };
 }
 Call standings(std::string name) {
-    return [name](AsyncRankingStore& store, auto report) {
-        store.standings(20, name, [report](std::optional<ranking::Standings> seen) {
+    return [name](RankingStore& store, auto report) {
+        store.startStandings(20, name, [report](std::optional<ranking::Standings> seen) {
             report(seen ? text(seen->top) + "rank " + std::to_string(seen->rank) : "store error");
         });
     };
 }
 Call top(int limit) {
-    return [limit](AsyncRankingStore& store, auto report) {
-        store.topScores(limit, [report](std::optional<std::vector<ranking::RankedPlayer>> seen) {
+    return [limit](RankingStore& store, auto report) {
+        store.startTopScores(limit, [report](std::optional<std::vector<ranking::RankedPlayer>> seen) {
             report(seen ? text(*seen) : "store error");
         });
     };
 }
 Call token(std::string bucket, int perMinute) {
-    return [bucket, perMinute](AsyncRankingStore& store, auto report) {
-        store.takeRequestToken(bucket, perMinute, [report](std::optional<std::int64_t> wait) {
+    return [bucket, perMinute](RankingStore& store, auto report) {
+        store.startRequestToken(bucket, perMinute, [report](std::optional<std::int64_t> wait) {
             report(!wait ? "store error" : *wait == 0 ? "go" : "wait");
         });
     };
 }
 Call bans() {
-    return [](AsyncRankingStore& store, auto report) {
-        store.bannedPatterns([report](std::optional<std::vector<std::string>> patterns) {
+    return [](RankingStore& store, auto report) {
+        store.startBannedPatterns([report](std::optional<std::vector<std::string>> patterns) {
             if (!patterns) return report("store error");
             std::string joined;
             for (const auto& pattern : *patterns) joined += pattern + ",";
@@ -151,9 +150,10 @@ protected:
     // The call made on the socket thread, without waiting.
     std::string call(ranking::RedisRankingStore& store, const Call& what) {
         return thread_->ask([&store, what](std::function<void(std::string)> report) {
-            AsyncRankingStore* async = store.withoutWaiting();
-            if (!async) return report("(the store would wait on this thread)");
-            what(*async, report);
+            if (store.startCallsHere() != RankingStore::StartCalls::ThisLoop) {
+                return report("(the store would wait on this thread)");
+            }
+            what(store, report);
         });
     }
 
@@ -200,7 +200,7 @@ TEST_F(RedisWithoutWaitingTest, EachCallHasTheOutcomeOfTheBlockingOne) {
 
 TEST_F(RedisWithoutWaitingTest, OffASocketThreadTheStoreIsAskedTheUsualWay) {
     auto& store = open();
-    EXPECT_EQ(store.withoutWaiting(), nullptr);
+    EXPECT_EQ(store.startCallsHere(), RankingStore::StartCalls::Wait);
     EXPECT_NE(call(store, standings("kim1")), "(the store would wait on this thread)");
 }
 
@@ -214,7 +214,7 @@ TEST_F(RedisWithoutWaitingTest, EveryCallOfAThreadSharesOneConnection) {
         auto seen = std::make_shared<std::ostringstream>();
         auto left = std::make_shared<int>(kCalls);
         for (int i = 0; i < kCalls; ++i) {
-            store.withoutWaiting()->standings(20, "kim1", [seen, left, report](std::optional<ranking::Standings> got) {
+            store.startStandings(20, "kim1", [seen, left, report](std::optional<ranking::Standings> got) {
                 *seen << (got && got->rank == 1 && got->top.size() == 1 ? "" : "wrong;");
                 if (--*left == 0) report(seen->str());
             });
@@ -255,7 +255,7 @@ TEST_F(RedisWithoutWaitingTest, CallsOfOneTurnGoTogetherAndEachGetsItsOwnOutcome
             auto seen = std::make_shared<std::vector<std::string>>(calls.size());
             auto left = std::make_shared<std::size_t>(calls.size());
             for (std::size_t i = 0; i < calls.size(); ++i) {
-                calls[i](*store.withoutWaiting(), [seen, left, report, i](std::string outcome) {
+                calls[i](store, [seen, left, report, i](std::string outcome) {
                     (*seen)[i] = outcome;
                     if (--*left > 0) return;
                     std::string joined;
@@ -322,8 +322,8 @@ TEST_F(RedisWithoutWaitingTest, AWriteNoReplicaConfirmedFailsAndHoldsUpNoList) {
             *seen += what + ";";
             if (std::count(seen->begin(), seen->end(), ';') == 2) report(*seen);
         };
-        upload("kim1", 500)(*store.withoutWaiting(), [note](std::string outcome) { note("upload " + outcome); });
-        standings("kim1")(*store.withoutWaiting(), [note](std::string outcome) { note("list " + outcome); });
+        upload("kim1", 500)(store, [note](std::string outcome) { note("upload " + outcome); });
+        standings("kim1")(store, [note](std::string outcome) { note("list " + outcome); });
     });
     // (What fell short of the replicas may still be on the master: the list may show it.)
     EXPECT_EQ(order.rfind("list kim1 ", 0), 0u) << order;

@@ -114,7 +114,7 @@ TEST_F(SqliteStoreTest, WritesStartedWithoutWaitingAreAnsweredOnceDurable) {
         ASSERT_EQ(store->registerName("kim1"), RegisterResult::Registered);
         ASSERT_EQ(store->registerName("park1"), RegisterResult::Registered);
         ASSERT_EQ(store->submitScore("park1", 50), SubmitResult::Raised);
-        ASSERT_TRUE(store->writesWithoutWaiting());
+        ASSERT_EQ(store->startCallsHere(), ranking::RankingStore::StartCalls::AnyThread);
         std::mutex mutex;
         std::condition_variable answered;
         std::vector<int> answers(writes.size(), 0);
