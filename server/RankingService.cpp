@@ -145,7 +145,7 @@ Answer RankingService::afterFloodGate(LimitedKind kind, const std::string& clien
     std::optional<FloodBucket> bucket = floodGate_.bucketFor(kind, clientAddress);
     if (!bucket) return next();
     return askStore<WaitMs>(
-        [&](RankingStore::Then<WaitMs> teller) { store_.startRequestToken(bucket->name, bucket->perMinute, teller); },
+        [&](RankingStore::Then<WaitMs> teller) { store_.startRequestToken(bucket->name, bucket->perMinute, std::move(teller)); },
         [next = std::move(next)](WaitMs waitMs) -> Answer {
             if (auto wait = FloodGate::secondsFrom(waitMs)) return tooManyRequests(*wait);
             return next();
@@ -199,14 +199,14 @@ Answer RankingService::nameCheck(const RequestFields& fields, const std::string&
     if (auto message = currentMaintenanceMessage(maintenance_)) return maintenanceReply(*message);
     return afterNameTest(*fields.name, [this, name = *fields.name, keyHash, address] {
         return askStore<RegisterResult>(
-            [&](RankingStore::Registered teller) { store_.startRegistration(name, keyHash, teller); },
+            [&](RankingStore::Registered teller) { store_.startRegistration(name, keyHash, std::move(teller)); },
             [this, name, address](RegisterResult result) -> Answer { return registered(result, name, address); });
     });
 }
 
 Answer RankingService::afterNameTest(const std::string& name, std::function<Answer()> next) const {
     if (!refusesName_) return next();
-    return askStore<bool>([&](RankingStore::Then<bool> teller) { refusesName_(name, teller); },
+    return askStore<bool>([&](RankingStore::Then<bool> teller) { refusesName_(name, std::move(teller)); },
                           [next = std::move(next)](bool refused) -> Answer {
                               if (refused) return Reply{200, "fail"};
                               return next();
@@ -244,7 +244,7 @@ Answer RankingService::insertRanking(const RequestFields& fields) const {
     // A proof is replayed whatever it raises, and its ticket is used up in the file.
     if (verified_) return insertProvenScore(fields);
     return askStore<SubmitResult>(
-        [&](RankingStore::Submitted teller) { store_.startSubmission(*fields.name, *fields.score, teller); },
+        [&](RankingStore::Submitted teller) { store_.startSubmission(*fields.name, *fields.score, std::move(teller)); },
         [](SubmitResult result) -> Answer { return submitted(result); });
 }
 
@@ -274,7 +274,7 @@ Answer RankingService::insertProvenScore(const RequestFields& fields) const {
         if (!verdict.proven) return refuseUpload(proven.name, verdict.refusal);
         takeTicket(proven, verdict);
         return askStore<ProvenResult>(
-            [&](RankingStore::ProvenSubmitted teller) { store_.startProvenSubmission(proven, teller); },
+            [&](RankingStore::ProvenSubmitted teller) { store_.startProvenSubmission(proven, std::move(teller)); },
             [this, name = proven.name](ProvenResult result) -> Answer { return provenReply(result, name); });
     });
 }
@@ -348,12 +348,12 @@ Answer RankingService::loadRanking(const RequestFields& fields) const {
     if (isValidPlayerName(*fields.name)) {
         return askStore<std::optional<Standings>>(
             [&](RankingStore::Then<std::optional<Standings>> teller) {
-                store_.startStandings(kListLength, *fields.name, teller);
+                store_.startStandings(kListLength, *fields.name, std::move(teller));
             },
             [](const std::optional<Standings>& standings) -> Answer { return listReply(standings); });
     }
     using Top = std::optional<std::vector<RankedPlayer>>;
-    return askStore<Top>([&](RankingStore::Then<Top> teller) { store_.startTopScores(kListLength, teller); },
+    return askStore<Top>([&](RankingStore::Then<Top> teller) { store_.startTopScores(kListLength, std::move(teller)); },
                          [](Top top) -> Answer {
                              return listReply(top ? std::optional<Standings>(Standings{std::move(*top), 0})
                                                   : std::nullopt);

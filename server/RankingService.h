@@ -77,7 +77,9 @@ public:
     // The store must outlive the service.
     RankingService(RankingStore& store, MaintenanceSettings maintenance);
 
-    // Safe to call from many threads at once; never throws on any input.
+    // Safe to call from many threads at once; never throws on any input. It waits for
+    // what the store tells later, so it is called off the socket threads (the handler
+    // threads, the tests, the fuzz target).
     Reply handleRequest(const Request& request) const;
     // The same request as the HTTP front's socket thread takes it: what memory decides
     // (the list, a new game, a taken name, an upload that raises nothing, every refusal)
