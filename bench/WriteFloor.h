@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchDatabase.h"
+#include "server/store/SqliteWriterSettings.h"
 
 namespace bench {
 
@@ -44,8 +45,9 @@ inline double medianSyncSeconds(const std::string& folder, int rounds = 2000, st
 
 // Writes applied a second by SQLite when they come in `batches` transactions of
 // `batchSize` each, one after the other, on `database` (a filled file in the server's
-// schema, WAL and synchronous = FULL as the server runs it): registrations of new
-// names, or raises of filled players' scores. Negative on failure.
+// schema, in WAL mode under the store's own settings, SqliteWriterSettings.h, as the
+// server runs it): registrations of new names, or raises of filled players' scores.
+// Negative on failure.
 //
 // One big batch is SQLite's own rate. Many batches of C are what a group commit with C
 // writers could reach if nothing else cost (no network, no reply, no wait for the
@@ -60,7 +62,7 @@ inline double batchedWritesPerSecond(const std::string& database, bool registrat
                           ? "INSERT INTO players (name, score, reached_at) VALUES (?1, 0, ?2) ON CONFLICT (name) DO NOTHING"
                           : "UPDATE players SET score = ?2, reached_at = ?3 WHERE name = ?1 AND score < ?2";
     sqlite3_stmt* statement = nullptr;
-    bool ok = exec("PRAGMA journal_mode = WAL") && exec("PRAGMA synchronous = FULL") &&
+    bool ok = exec("PRAGMA journal_mode = WAL") && exec(ranking::kWriterPragmas) &&
               sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK;
     auto started = std::chrono::steady_clock::now();
     for (int batch = 0; ok && batch < batches; ++batch) {

@@ -7,6 +7,7 @@
 
 #include "server/admin/ServerMetrics.h"
 #include "server/store/SqliteBackup.h"
+#include "server/store/SqliteWriterSettings.h"
 
 namespace ranking {
 
@@ -70,10 +71,10 @@ bool runKept(SqliteConnection& connection, const char* sql) { return Query(conne
 constexpr int kBusyTimeoutMs = 5000;
 
 // Settings every connection needs: wait for a busy file instead of failing at once,
-// and make each commit durable before it returns.
+// and the writer's own (SqliteWriterSettings.h).
 bool configureConnection(SqliteConnection& connection) {
     std::string busyTimeout = "PRAGMA busy_timeout = " + std::to_string(kBusyTimeoutMs);
-    return connection.execute(busyTimeout.c_str()) && connection.execute("PRAGMA synchronous = FULL");
+    return connection.execute(busyTimeout.c_str()) && connection.execute(kWriterPragmas);
 }
 
 // The journal mode is kept in the file; the pragma answers the mode now in force,
