@@ -3,12 +3,17 @@
 // a store whose calls wait has the whole request run on the handler threads.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "server/RankingService.h"
+#include "verify/StandInRules.h"
 
 namespace {
 
@@ -28,6 +33,10 @@ public:
     }
     ranking::SubmitResult submitScore(const std::string&, std::int64_t) override { return ranking::SubmitResult::Raised; }
     ranking::ProvenResult submitProvenScore(const ranking::ProvenScore&) override { return ranking::ProvenResult::Raised; }
+    void startProvenSubmission(const ranking::ProvenScore& proven, ProvenSubmitted then) override {
+        if (calls != StartCalls::AnyThread) return RankingStore::startProvenSubmission(proven, std::move(then));
+        hold([then] { then(ranking::ProvenResult::Raised); });
+    }
     std::optional<std::vector<ranking::RankedPlayer>> topScores(int) override {
         return std::vector<ranking::RankedPlayer>{{"kim1", 2048}};
     }
@@ -39,25 +48,60 @@ public:
     void startRegistration(const std::string& name, const std::string& keyHash, Registered then) override {
         if (calls == StartCalls::Wait) return RankingStore::startRegistration(name, keyHash, std::move(then));
         if (name == "taken1") return then(ranking::RegisterResult::NameTaken);
-        held.push_back([then] { then(ranking::RegisterResult::Registered); });
+        hold([then] { then(ranking::RegisterResult::Registered); });
     }
     void startSubmission(const std::string& name, std::int64_t score, Submitted then) override {
         if (calls == StartCalls::Wait) return RankingStore::startSubmission(name, score, std::move(then));
         if (score == 1) return then(ranking::SubmitResult::Kept);
-        held.push_back([then] { then(ranking::SubmitResult::Raised); });
+        hold([then] { then(ranking::SubmitResult::Raised); });
     }
     // Completes the held writes on another thread, as the commit's thread does.
     void completeHeld() {
-        std::vector<std::function<void()>> writes = std::move(held);
+        std::vector<std::function<void()>> writes;
+        {
+            std::lock_guard<std::mutex> lock(heldMutex);
+            writes.swap(held);
+        }
         std::thread commit([&writes] {
             for (auto& write : writes) write();
         });
         commit.join();
     }
+    // Held from any thread (a proven write, from the replay's).
+    void hold(std::function<void()> write) {
+        std::lock_guard<std::mutex> lock(heldMutex);
+        held.push_back(std::move(write));
+    }
+    std::mutex heldMutex;
     std::vector<std::function<void()>> held;
 };
 
 enum class Form { Ready, CompletesLater, OnAHandlerThread };
+
+Form formOf(const ranking::Answer& answer) {
+    return answer.ready() ? Form::Ready : answer.completesLater() ? Form::CompletesLater : Form::OnAHandlerThread;
+}
+
+// The reply of a started answer; a write held by the store is let go first.
+std::optional<ranking::Reply> replyOf(ranking::Answer answer, HeldWritesStore& store) {
+    std::optional<ranking::Reply> reply;
+    std::mutex mutex;
+    std::condition_variable came;
+    std::move(answer).start([&](ranking::Reply done) {
+        std::lock_guard<std::mutex> lock(mutex);
+        reply = std::move(done);
+        came.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    // A replay comes back on its own thread, and then the write waits to be let go.
+    for (int tries = 0; !reply && tries < 600; ++tries) {
+        lock.unlock();
+        store.completeHeld();
+        lock.lock();
+        came.wait_for(lock, std::chrono::milliseconds(50), [&] { return reply.has_value(); });
+    }
+    return reply;
+}
 
 TEST(AnswerForm, WhatTheStoreTellsAtOnceIsReadyAndAWriteCompletesWhenDurable) {
     struct Case {
@@ -103,8 +147,7 @@ TEST(AnswerForm, WhatTheStoreTellsAtOnceIsReadyAndAWriteCompletesWhenDurable) {
         ranking::Request request{"POST", c.path, c.body};
         request.clientAddress = "203.0.113.7";
         ranking::Answer answer = service.answer(request);
-        Form form = answer.ready() ? Form::Ready : answer.completesLater() ? Form::CompletesLater : Form::OnAHandlerThread;
-        EXPECT_EQ(form, c.form);
+        EXPECT_EQ(formOf(answer), c.form);
 
         std::optional<ranking::Reply> reply;
         std::move(answer).start([&reply](ranking::Reply done) { reply = std::move(done); });
@@ -116,6 +159,46 @@ TEST(AnswerForm, WhatTheStoreTellsAtOnceIsReadyAndAWriteCompletesWhenDurable) {
         EXPECT_EQ(reply->status, c.status);
         EXPECT_EQ(reply->body, c.reply);
         EXPECT_TRUE(store.held.empty());
+    }
+}
+
+// A proven upload waits for its replay holding no thread only where the store's write
+// can follow from the replay's own thread; else the replay and the write wait on a
+// handler thread, even where the store's other calls go without waiting.
+TEST(AnswerForm, AProvenUploadHoldsNoThreadOnlyWhereItsWriteCanFollowTheReplay) {
+    constexpr std::int64_t kNow = 1'766'000'000'000;
+    constexpr std::int64_t kMinuteMs = 60'000;
+    ranking::TicketSigner tickets(std::string(32, 'k'), 30LL * 24 * 60 * kMinuteMs);
+    ranking::ScoreProofChecker proofs(tickets, stand_in::rules(), 2);
+    ranking::VerifiedScores verified{&tickets, &proofs, [] { return kNow; }, {}};
+    const std::string ticket =
+        tickets.sign({stand_in::kSeedTheyKnow, kNow - 10 * kMinuteMs, "0123456789abcdef0123456789abcdef"});
+    const std::string upload = "UserName=kim1&UserScore=2048&Proof=" + stand_in::proof(ticket, 2048, 120);
+    struct Case {
+        const char* what;
+        RankingStore::StartCalls calls;
+        std::string body;
+        Form form;
+        std::string reply;
+    };
+    using Calls = RankingStore::StartCalls;
+    const std::vector<Case> cases = {
+        {"a group commit", Calls::AnyThread, upload, Form::CompletesLater, "ok"},
+        {"a store whose calls go on this thread's loop", Calls::ThisLoop, upload, Form::OnAHandlerThread, "ok"},
+        {"a store whose calls wait", Calls::Wait, upload, Form::OnAHandlerThread, "ok"},
+        {"no proof, with a group commit", Calls::AnyThread, "UserName=kim1&UserScore=2048", Form::Ready, "refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldWritesStore store;
+        store.calls = c.calls;
+        ranking::RankingService service(store, {});
+        service.setVerifiedScores(&verified);
+        ranking::Answer answer = service.answer({"POST", ranking::kInsertRankingPath, c.body});
+        EXPECT_EQ(formOf(answer), c.form);
+        std::optional<ranking::Reply> reply = replyOf(std::move(answer), store);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->body, c.reply);
     }
 }
 
