@@ -82,8 +82,8 @@ void declareConnections(CLI::App& app, ServerOptions& options) {
     addNumber(app, "--threads", options.threads, "socket threads", "N", 1, kMaxThreads)
         ->default_str("the cores it may run on");
     addNumber(app, "--handler-threads", options.handlerThreads,
-              "threads that run what may block (proofs, page files; on Redis every request; SQLite writes "
-              "wait for their commit without one); 0: on the socket threads",
+              "threads that run what may block (proofs on Redis, page files; on a Redis Cluster every "
+              "request; SQLite writes and proofs wait without one); 0: on the socket threads",
               "N", 0, kMaxHandlerThreads);
     addNumber(app, "--max-connections", options.maxConnections,
               "open connections at most; more are answered 503 and closed (never more than the "
