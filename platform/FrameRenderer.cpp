@@ -7,7 +7,8 @@
 namespace platform {
 
 namespace {
-// A texture not drawn for this many frames is freed: its bitmap may be gone.
+// A texture not drawn for this many frames is freed: its bitmap may be gone, and a
+// picture not shown for a while holds no memory.
 constexpr unsigned long kUnusedFramesBeforeFree = 120;
 
 // Texture coordinates of the quad corners: bottom-left, bottom-right, top-right, top-left
@@ -79,6 +80,7 @@ void FrameRenderer::draw(const engine::DrawList& list, engine::Size visibleDesig
         drawQuad(quad, cached, fit);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
+    makeOneComingTexture(list);
     dropUnusedTextures();
 }
 
@@ -259,6 +261,22 @@ const FrameRenderer::CachedTexture* FrameRenderer::textureFor(const engine::Bitm
     }
     cached.lastFrame = frame_;
     return &cached;
+}
+
+bool FrameRenderer::hasTexture(const engine::Bitmap& bitmap) const {
+    auto found = textures_.find(&bitmap);
+    return found != textures_.end() && found->second.texture && found->second.version == bitmap.version();
+}
+
+// One texture a frame keeps each of the fade's frames short. A picture whose pixels
+// must be read from its file again goes first: it is the one that costs a frame.
+void FrameRenderer::makeOneComingTexture(const engine::DrawList& list) {
+    for (bool fromFile : {true, false}) {
+        for (const engine::Bitmap* bitmap : list.coming()) {
+            if (bitmap->holdsPixels() == fromFile || hasTexture(*bitmap)) continue;
+            if (textureFor(*bitmap)) return;
+        }
+    }
 }
 
 void FrameRenderer::dropUnusedTextures() {

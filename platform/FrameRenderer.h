@@ -2,7 +2,11 @@
 // accelerated one or the software one behind a headless screenshot, so both show the
 // same picture. Textures are made from each Bitmap once and made again only when the
 // bitmap's pixels change; a picture read from a file lets its pixels go once its
-// texture is made.
+// texture is made. A texture no frame drew for a while is freed, and made again (the
+// file read and decoded again) when its picture shows again; while a fade still shows
+// the old scene, each frame makes one texture of the new scene ahead (the list's
+// coming pictures), so that the frame that first shows the new scene does not make
+// them all at once.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +44,7 @@ public:
     // fitted into the output (letterboxed when the shapes differ). Does not present.
     // The clear is left out when the first quad drawn is opaque and covers every output
     // pixel (a scene's background colour layer): it would be painted over at once.
+    // Then makes the texture of one coming picture that has none, if any.
     void draw(const engine::DrawList& list, engine::Size visibleDesign);
     // The same drawing of quads [first, ...) of `list`, without the clear, ending after
     // the first quad drawn once `deadline` (SDL's performance counter) has passed;
@@ -87,6 +92,8 @@ private:
     int drawQuad(const engine::DrawQuad& quad, const CachedTexture* cached, const ViewFit& fit);
     int fill(const engine::Point (&pixels)[4], const PlacedRect& placed, SDL_Color colour);
     int drawTriangles(const engine::Point (&pixels)[4], const engine::DrawQuad& quad, SDL_Texture* texture);
+    bool hasTexture(const engine::Bitmap& bitmap) const;
+    void makeOneComingTexture(const engine::DrawList& list);
     void dropUnusedTextures();
 
     SDL_Renderer* renderer_;

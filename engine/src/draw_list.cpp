@@ -19,7 +19,18 @@ void drawTree(const Node& node, const Affine& world, DrawList& list) {
     node.draw(list, world);
     for (auto it = split; it != children.end(); ++it) drawTree(**it, (*it)->localTransform().then(world), list);
 }
+// The pictures a scene draws, for the frames before it shows.
+void noteComingPictures(const Scene& scene, DrawList& list) {
+    DrawList drawn;
+    buildDrawList(scene, drawn);
+    for (const DrawQuad& quad : drawn.quads())
+        if (quad.bitmap && quad.alpha > 0) list.addComing(quad.bitmap);
+}
 }  // namespace
+
+void DrawList::addComing(const Bitmap* bitmap) {
+    if (std::find(coming_.begin(), coming_.end(), bitmap) == coming_.end()) coming_.push_back(bitmap);
+}
 
 void DrawList::addRect(const Affine& world, float width, float height, const Bitmap* bitmap, Color tint,
                        std::uint8_t alpha) {
@@ -41,6 +52,7 @@ void buildFrame(const Director& director, DrawList& list) {
     const Scene* scene = director.showingOutgoing() ? director.outgoingScene() : director.runningScene();
     if (scene) buildDrawList(*scene, list);
     if (!director.transitioning()) return;
+    if (director.showingOutgoing() && director.runningScene()) noteComingPictures(*director.runningScene(), list);
     const Size screen = director.visibleSize();
     const auto alpha = static_cast<std::uint8_t>(std::lround(std::clamp(director.fadeDarkness(), 0.0f, 1.0f) * 255.0f));
     list.addRect(Affine{}, screen.width, screen.height, nullptr, kBlack, alpha);
