@@ -65,14 +65,17 @@ public:
         engine::buildFrame(engine::director(), list_);
         if (!rehearsalBuilt_) {
             rehearsalBuilt_ = true;
-            // The read-back that settles each piece is a routine of its own for a
-            // software GPU: made here, before any drawing state adds its own.
-            waitForDrawing();
             return list_.quads().empty();
         }
-        rehearsed_ = renderer_.drawPiece(list_, engine::director().visibleSize(), rehearsed_, deadline,
-                                         [this] { waitForDrawing(); });
-        return rehearsed_ >= list_.quads().size();
+        if (rehearsed_ < list_.quads().size()) {
+            rehearsed_ = renderer_.drawPiece(list_, engine::director().visibleSize(), rehearsed_, deadline,
+                                             [this] { sendDrawingOn(); });
+            return false;
+        }
+        waitForDrawing();
+        if (asideTarget_) SDL_DestroyTexture(asideTarget_);
+        asideTarget_ = nullptr;
+        return true;
     }
 
 private:
@@ -88,11 +91,27 @@ private:
     }
 
     // A browser's GPU process holds drawing commands back while the picture they go
-    // into is open, and draws them all when the page shows it, inside the task that
-    // shows it; a software GPU makes the routines for each new drawing state then.
-    // Reading one pixel back has it draw what came so far now: after each new drawing
-    // state and at the end of each piece, so that its cost is paid in short tasks and
-    // the picture that is shown finds its routines ready.
+    // into is open, and carries them all out when the page shows it, inside the task
+    // that shows it; a software GPU makes the routines for each new drawing state then.
+    // Filling a small picture of its own closes the open one: the GPU
+    // process then carries out what came so far by itself, while the page goes on with
+    // its start, and the picture that is shown finds its routines made. Nothing here
+    // waits for that (reading a pixel back would hold the page until the GPU is done).
+    // After each new drawing state and at the end of each piece; the last call of the
+    // rehearsal then waits, in a task of its own, for what the GPU has not done yet.
+    void sendDrawingOn() {
+        SDL_Renderer* renderer = window_.renderer();
+        if (!asideTarget_)
+            asideTarget_ = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, 1, 1);
+        if (asideTarget_ && SDL_SetRenderTarget(renderer, asideTarget_) == 0) {
+            SDL_RenderFillRect(renderer, nullptr);
+            SDL_SetRenderTarget(renderer, nullptr);
+        }
+        SDL_RenderFlush(renderer);
+    }
+
+    // Reading one pixel back waits until the GPU process has carried out every
+    // drawing command so far.
     void waitForDrawing() {
         SDL_Renderer* renderer = window_.renderer();
         SDL_RenderFlush(renderer);
@@ -254,6 +273,8 @@ private:
     bool soundHeld_ = false;
     bool rehearsalBuilt_ = false;
     std::size_t rehearsed_ = 0;  // quads of the first picture drawn unseen
+    // The rehearsal's small picture; the renderer frees it at the latest when it goes.
+    SDL_Texture* asideTarget_ = nullptr;
 };
 }  // namespace
 

@@ -44,7 +44,8 @@ public:
     // Draws the first picture once, unseen, a piece of at most about `budgetMs` per
     // call, before pass() draws and shows it: a host whose every long moment keeps the
     // player waiting (a page) spreads the first picture's textures and drawing states
-    // over several short tasks this way. True once the whole picture has been drawn.
+    // over several short tasks this way; the last call waits for the GPU to finish it.
+    // True once the whole picture has been drawn.
     bool rehearseFirstPicture(double budgetMs);
 
 private:
