@@ -31,7 +31,7 @@ inline bool fillDatabase(const std::string& path, long long players) {
     auto exec = [db](const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
     bool ok = exec("PRAGMA journal_mode = OFF") && exec("PRAGMA synchronous = OFF") &&
               exec("CREATE TABLE players (name TEXT PRIMARY KEY NOT NULL, score INTEGER NOT NULL DEFAULT 0,"
-                   " reached_at INTEGER NOT NULL)") &&
+                   " reached_at INTEGER NOT NULL) WITHOUT ROWID") &&
               exec("BEGIN");
     sqlite3_stmt* insert = nullptr;
     ok = ok && sqlite3_prepare_v2(db, "INSERT INTO players VALUES (?1, ?2, ?3)", -1, &insert, nullptr) == SQLITE_OK;
@@ -45,7 +45,9 @@ inline bool fillDatabase(const std::string& path, long long players) {
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    ok = ok && exec("CREATE INDEX players_by_rank ON players (score DESC, reached_at ASC)") && exec("COMMIT");
+    // No index on the rank: the server keeps none in the file, and a floor measured on a
+    // file with one would pay for its upkeep on every raise.
+    ok = ok && exec("COMMIT");
     sqlite3_close(db);
     return ok;
 }

@@ -17,22 +17,52 @@ namespace {
 // unique across the table). The board order lives in memory (RankIndex.h); an index on
 // it in the file would only double the cost of every raise, so files that still have
 // the one earlier servers made lose it.
+//
+// The tables keyed by name keep their rows in the order of the name itself (WITHOUT
+// ROWID): a raise finds its row in one tree instead of two, and a registration writes
+// one page instead of a row and a separate index entry.
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS players ("
     "  name TEXT PRIMARY KEY NOT NULL,"
     "  score INTEGER NOT NULL DEFAULT 0,"
-    "  reached_at INTEGER NOT NULL);"
+    "  reached_at INTEGER NOT NULL) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS banned_names (pattern TEXT PRIMARY KEY NOT NULL);"
     "DROP INDEX IF EXISTS players_by_rank;"
     // The hash of each name's key (names registered before keys have none yet), and
     // the ticket ids proven scores used, with the name each proved.
     "CREATE TABLE IF NOT EXISTS name_keys ("
     "  name TEXT PRIMARY KEY NOT NULL,"
-    "  key_hash TEXT NOT NULL);"
+    "  key_hash TEXT NOT NULL) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS used_tickets ("
     "  id TEXT PRIMARY KEY NOT NULL,"
     "  name TEXT NOT NULL,"
     "  expires_at INTEGER NOT NULL);";
+
+// Files of earlier servers keep these tables with a row id beside the name: each moves
+// once, whole, into a table of the layout above, inside one transaction (a failure
+// leaves the file as it was).
+struct TableMove {
+    const char* table;
+    const char* moveSql;
+};
+constexpr TableMove kTablesKeyedByName[] = {
+    {"players",
+     "CREATE TABLE players_moved ("
+     "  name TEXT PRIMARY KEY NOT NULL,"
+     "  score INTEGER NOT NULL DEFAULT 0,"
+     "  reached_at INTEGER NOT NULL) WITHOUT ROWID;"
+     "INSERT INTO players_moved (name, score, reached_at) SELECT name, score, reached_at FROM players;"
+     "DROP TABLE players;"
+     "ALTER TABLE players_moved RENAME TO players;"},
+    {"name_keys",
+     "CREATE TABLE name_keys_moved ("
+     "  name TEXT PRIMARY KEY NOT NULL,"
+     "  key_hash TEXT NOT NULL) WITHOUT ROWID;"
+     "INSERT INTO name_keys_moved (name, key_hash) SELECT name, key_hash FROM name_keys;"
+     "DROP TABLE name_keys;"
+     "ALTER TABLE name_keys_moved RENAME TO name_keys;"},
+};
+constexpr const char* kTableSql = "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1";
 
 constexpr const char* kInsertPlayer =
     "INSERT INTO players (name, score, reached_at) VALUES (?1, 0, ?2) ON CONFLICT (name) DO NOTHING";
@@ -84,6 +114,36 @@ bool switchToWal(SqliteConnection& connection) {
     return mode.nextRow() && mode.textColumn(0) == "wal";
 }
 
+// Whether `table` still has a row id; false when it has none or cannot be read.
+bool keepsRowIds(SqliteConnection& connection, const char* table, bool& failed) {
+    Query schema(connection.statement(kTableSql));
+    if (!schema.bind(1, std::string(table)).ok()) {
+        failed = true;
+        return false;
+    }
+    if (!schema.nextRow()) {
+        failed = schema.failed();
+        return false;
+    }
+    return schema.textColumn(0).find("WITHOUT ROWID") == std::string::npos;
+}
+
+bool moveTablesKeyedByName(SqliteConnection& connection) {
+    for (const TableMove& move : kTablesKeyedByName) {
+        bool failed = false;
+        if (!keepsRowIds(connection, move.table, failed)) {
+            if (failed) return false;
+            continue;
+        }
+        if (!connection.execute("BEGIN IMMEDIATE")) return false;
+        if (!connection.execute(move.moveSql) || !connection.execute("COMMIT")) {
+            connection.execute("ROLLBACK");
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::int64_t systemMicroseconds() {
@@ -97,7 +157,8 @@ std::unique_ptr<SqliteRankingStore> SqliteRankingStore::open(const std::string& 
     if (!lock) return nullptr;
     auto writer = SqliteConnection::open(path, error);
     if (!writer) return nullptr;
-    if (!configureConnection(*writer) || !switchToWal(*writer) || !writer->execute(kSchema)) {
+    if (!configureConnection(*writer) || !switchToWal(*writer) || !writer->execute(kSchema) ||
+        !moveTablesKeyedByName(*writer)) {
         error = writer->lastError();
         return nullptr;
     }

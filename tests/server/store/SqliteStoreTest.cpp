@@ -1,5 +1,5 @@
 // The SQLite store on its own: ranking order under an unhelpful clock, reopening, writes
-// started without waiting, and a commit that fails.
+// started without waiting, a commit that fails, and files of earlier servers.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -176,3 +176,79 @@ TEST_F(SqliteStoreTest, AFailedCommitIsAnsweredAsAStoreErrorAndKeepsNothing) {
     EXPECT_EQ(store->registerName("lee1"), RegisterResult::Registered);
     EXPECT_EQ(store->rankOf("lee1"), 1);
 }
+
+namespace {
+
+// A file that earlier servers wrote (tables with a row id beside the name, an index on
+// the rank) opens with every player, score and key it held, in the store's own layout
+// from then on; a file of today's layout opens as it is.
+struct FileLayout {
+    const char* why;
+    bool earlierServers;
+};
+
+class SqliteStoreLayouts : public SqliteStoreTest, public ::testing::WithParamInterface<FileLayout> {
+protected:
+    std::string tableSql(const char* table) {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        std::string sql;
+        std::string query = std::string("SELECT sql FROM sqlite_schema WHERE name = '") + table + "'";
+        if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            sql = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return sql;
+    }
+};
+
+TEST_P(SqliteStoreLayouts, EveryPlayerAndKeyIsKeptInTheStoresLayout) {
+    if (GetParam().earlierServers) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE players (name TEXT PRIMARY KEY NOT NULL, score INTEGER NOT NULL DEFAULT 0,"
+                               " reached_at INTEGER NOT NULL);"
+                               "CREATE INDEX players_by_rank ON players (score DESC, reached_at ASC);"
+                               "CREATE TABLE name_keys (name TEXT PRIMARY KEY NOT NULL, key_hash TEXT NOT NULL);"
+                               "INSERT INTO players VALUES ('kim1', 100, 10), ('park1', 50, 20), ('lee1', 50, 30);"
+                               "INSERT INTO name_keys VALUES ('kim1', 'key-of-kim');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    } else {
+        auto store = open();
+        ASSERT_TRUE(store);
+        ASSERT_EQ(store->registerName("kim1", "key-of-kim"), RegisterResult::Registered);
+        ASSERT_EQ(store->registerName("park1"), RegisterResult::Registered);
+        ASSERT_EQ(store->registerName("lee1"), RegisterResult::Registered);
+        ASSERT_EQ(store->submitScore("kim1", 100), SubmitResult::Raised);
+        ASSERT_EQ(store->submitScore("park1", 50), SubmitResult::Raised);
+        ASSERT_EQ(store->submitScore("lee1", 50), SubmitResult::Raised);
+    }
+    {
+        auto store = open();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(names(*store), (std::vector<std::string>{"kim1", "park1", "lee1"}));
+        EXPECT_EQ(store->registerName("kim1", "key-of-kim"), RegisterResult::Registered) << "the key was lost";
+        EXPECT_EQ(store->registerName("kim1", "another-key"), RegisterResult::NameTaken);
+        EXPECT_EQ(store->submitScore("lee1", 200), SubmitResult::Raised);
+        EXPECT_EQ(store->registerName("choi1"), RegisterResult::Registered);
+    }
+    for (const char* table : {"players", "name_keys"}) {
+        EXPECT_NE(tableSql(table).find("WITHOUT ROWID"), std::string::npos) << table << ": " << tableSql(table);
+    }
+    EXPECT_EQ(tableSql("players_by_rank"), "");
+    auto reopened = open();
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(names(*reopened), (std::vector<std::string>{"lee1", "kim1", "park1", "choi1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SqliteStoreLayouts,
+                         ::testing::Values(FileLayout{"TodaysFile", false}, FileLayout{"AFileOfEarlierServers", true}),
+                         [](const ::testing::TestParamInfo<FileLayout>& info) { return std::string(info.param.why); });
+
+}  // namespace
