@@ -32,6 +32,7 @@ inline bool fillDatabase(const std::string& path, long long players) {
     bool ok = exec("PRAGMA journal_mode = OFF") && exec("PRAGMA synchronous = OFF") &&
               exec("CREATE TABLE players (name TEXT PRIMARY KEY NOT NULL, score INTEGER NOT NULL DEFAULT 0,"
                    " reached_at INTEGER NOT NULL) WITHOUT ROWID") &&
+              exec("CREATE TABLE name_keys (name TEXT PRIMARY KEY NOT NULL, key_hash TEXT NOT NULL) WITHOUT ROWID") &&
               exec("BEGIN");
     sqlite3_stmt* insert = nullptr;
     ok = ok && sqlite3_prepare_v2(db, "INSERT INTO players VALUES (?1, ?2, ?3)", -1, &insert, nullptr) == SQLITE_OK;

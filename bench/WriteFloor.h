@@ -61,9 +61,14 @@ inline double batchedWritesPerSecond(const std::string& database, bool registrat
     const char* sql = registrations
                           ? "INSERT INTO players (name, score, reached_at) VALUES (?1, 0, ?2) ON CONFLICT (name) DO NOTHING"
                           : "UPDATE players SET score = ?2, reached_at = ?3 WHERE name = ?1 AND score < ?2";
+    // A registration without a key also clears any key row a removed holder of the name
+    // left, as the server's does (the load's registrations send no key).
+    const char* keySql = "DELETE FROM name_keys WHERE name = ?1";
     sqlite3_stmt* statement = nullptr;
+    sqlite3_stmt* keyStatement = nullptr;
     bool ok = exec("PRAGMA journal_mode = WAL") && exec(ranking::kWriterPragmas) &&
-              sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK;
+              sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, keySql, -1, &keyStatement, nullptr) == SQLITE_OK;
     auto started = std::chrono::steady_clock::now();
     for (int batch = 0; ok && batch < batches; ++batch) {
         ok = exec("BEGIN IMMEDIATE");
@@ -75,11 +80,17 @@ inline double batchedWritesPerSecond(const std::string& database, bool registrat
             if (!registrations) sqlite3_bind_int64(statement, 3, 1'800'000'000'000'000 + n);
             ok = sqlite3_step(statement) == SQLITE_DONE;
             sqlite3_reset(statement);
+            if (ok && registrations) {
+                sqlite3_bind_text(keyStatement, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+                ok = sqlite3_step(keyStatement) == SQLITE_DONE;
+                sqlite3_reset(keyStatement);
+            }
         }
         ok = ok && exec("COMMIT");
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     sqlite3_finalize(statement);
+    sqlite3_finalize(keyStatement);
     sqlite3_close(db);
     return ok ? static_cast<double>(batchSize) * batches / seconds : -1;
 }
