@@ -84,6 +84,24 @@ EM_JS(void, sendDrawingCommands, (), {
 });
 // clang-format on
 
+// Makes the drawing surface (WebGL) on the canvas, which SDL's window has sized: making
+// it is a long moment, here in a task of its own, and SDL's renderer takes it over in
+// the next (the module is linked with GL_PREINITIALIZED_CONTEXT). The alpha channel is
+// the one the game asks for; the game draws in 2D and uses no depth or stencil buffer,
+// so the surface has none. Without WebGL nothing is made here, and making the renderer
+// fails and says so.
+// clang-format off
+EM_JS(void, makeDrawingSurface, (), {
+    if (Module.preinitializedWebGLContext) return;
+    try {
+        var surface = Module.canvas.getContext("webgl", {alpha: true, depth: false, stencil: false, antialias: false});
+        if (surface) Module.preinitializedWebGLContext = surface;
+    } catch (error) {
+        console.log("no drawing surface: " + (error && error.message || error));
+    }
+});
+// clang-format on
+
 // The tab keeps the page's own title: SDL would put the game's view name there.
 // clang-format off
 EM_JS(void, keepPageTitle, (), {
@@ -226,7 +244,12 @@ bool warmNextFont() {
     return game->fontsToWarm.empty();
 }
 
-// The drawing surface (WebGL) and SDL's renderer on it: a long moment of its own.
+bool makeSurfaceStep() {
+    makeDrawingSurface();
+    return true;
+}
+
+// SDL's renderer on the drawing surface: a long moment of its own.
 bool makeRendererStep() {
     const bool made = game->window->makeRenderer();
     keepPageTitle();  // SDL names the window again as it makes the surface
@@ -264,11 +287,11 @@ bool startFramesStep() {
 }
 
 // The start after main(), one step per task, each step done when it says so: the
-// renderer, the engine, the pictures, the fonts, the title scene, its first picture
-// drawn unseen, then the frame loop.
+// drawing surface, the renderer, the engine, the pictures, the fonts, the title scene,
+// its first picture drawn unseen, then the frame loop.
 using StartStep = bool (*)();
-constexpr StartStep kStartSteps[] = {makeRendererStep, startEngineStep, loadSomeImages, warmNextFont,
-                                     buildTitleStep,   rehearseStep,    startFramesStep};
+constexpr StartStep kStartSteps[] = {makeSurfaceStep, makeRendererStep, startEngineStep, loadSomeImages,
+                                     warmNextFont,    buildTitleStep,   rehearseStep,    startFramesStep};
 std::size_t nextStartStep = 0;
 
 void runStartStep(void*) {

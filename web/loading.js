@@ -98,24 +98,7 @@
     retry.focus();
   }
 
-  // Making the drawing surface (WebGL) takes the browser a long moment: it is made
-  // here in a task of its own while the files download, and the game takes it over when
-  // it starts (its module is linked with GL_PREINITIALIZED_CONTEXT). The alpha channel
-  // is the one the game asks for; the game draws in 2D and uses no depth or stencil
-  // buffer, so the surface has none. Without WebGL nothing is made here, and the game
-  // says so when it starts.
-  function makeDrawingSurface() {
-    if (Module.preinitializedWebGLContext) return;
-    try {
-      var surface = Module.canvas.getContext("webgl", { alpha: true, depth: false, stencil: false, antialias: false });
-      if (surface) Module.preinitializedWebGLContext = surface;
-    } catch (error) {
-      console.log("no drawing surface made ahead: " + (error && error.message || error));
-    }
-  }
-
   function attempt() {
-    setTimeout(makeDrawingSurface, 0);
     retry.hidden = true;
     sentence.textContent = "Loading Quarvo…";
     showProgress();
