@@ -12,39 +12,32 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 namespace bench {
 
 class CoreSplit {
 public:
     CoreSplit() {
-        cpu_set_t allowed;
         CPU_ZERO(&servers_);
         CPU_ZERO(&client_);
-        if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-        std::vector<int> cores;
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &allowed)) cores.push_back(cpu);
-        }
-        int forClient = clientCoresAsked(static_cast<int>(cores.size()));
-        servers_ = allowed;
-        client_ = allowed;
-        serverCount_ = static_cast<int>(cores.size());
-        if (forClient <= 0 || forClient >= static_cast<int>(cores.size())) return;
-        CPU_ZERO(&servers_);
+        if (::sched_getaffinity(0, sizeof servers_, &servers_) != 0) return;
+        client_ = servers_;
+        int all = CPU_COUNT(&servers_);
+        int forClient = clientCoresAsked(all);
+        if (forClient <= 0 || forClient >= all) return;
+        // The last cores of the set go to the client, the first to the servers.
         CPU_ZERO(&client_);
-        for (std::size_t i = 0; i < cores.size(); ++i) {
-            CPU_SET(cores[i], i < cores.size() - static_cast<std::size_t>(forClient) ? &servers_ : &client_);
+        for (int cpu = CPU_SETSIZE - 1; CPU_COUNT(&client_) < forClient; --cpu) {
+            if (!CPU_ISSET(cpu, &servers_)) continue;
+            CPU_CLR(cpu, &servers_);
+            CPU_SET(cpu, &client_);
         }
-        serverCount_ = static_cast<int>(cores.size()) - forClient;
-        clientCount_ = forClient;
     }
 
     // How many cores each server may use (all of them when nothing was split).
-    int serverCores() const { return std::max(1, serverCount_); }
+    int serverCores() const { return std::max(1, CPU_COUNT(&servers_)); }
     // How many cores the client has to itself (0 when it shares all of them).
-    int clientCores() const { return clientCount_; }
+    int clientCores() const { return CPU_EQUAL(&servers_, &client_) ? 0 : CPU_COUNT(&client_); }
 
     // The calling thread (and what it starts from now on: threads, child processes)
     // runs on the servers' cores, or on the client's.
@@ -59,8 +52,6 @@ private:
 
     cpu_set_t servers_;
     cpu_set_t client_;
-    int serverCount_ = 1;
-    int clientCount_ = 0;
 };
 
 }  // namespace bench
