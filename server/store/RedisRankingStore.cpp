@@ -632,6 +632,36 @@ void sendAndWaitWithoutWaiting(const std::shared_ptr<RedisAsyncConnection>& conn
 // At most this many lists or uploads share one script call, so that none holds Redis long.
 constexpr std::size_t kMostInOneCall = 64;
 
+namespace {
+
+// One more call for this turn of the loop: the first of a turn sends them all at its end,
+// and a full call goes at once.
+template <typename Entry, typename Send>
+void addToTurn(boost::asio::io_context& loop, std::vector<Entry>& waiting, Entry entry, Send send) {
+    waiting.push_back(std::move(entry));
+    if (waiting.size() >= kMostInOneCall) return send();
+    if (waiting.size() == 1) boost::asio::post(loop, send);
+}
+
+// The calls that waited, taken out for their replies.
+template <typename Entry>
+std::shared_ptr<std::vector<Entry>> takeWaiting(std::vector<Entry>& waiting) {
+    auto taken = std::make_shared<std::vector<Entry>>(std::move(waiting));
+    waiting.clear();
+    return taken;
+}
+
+// A reply of one integer for each of `count` calls.
+bool integersFor(const redisReply* reply, std::size_t count) {
+    if (!reply || reply->type != REDIS_REPLY_ARRAY || reply->elements != count) return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (reply->element[i]->type != REDIS_REPLY_INTEGER) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 // What one socket thread keeps for this store: its router, and the lists and uploads
 // its connections asked for in the current turn of its event loop. Those go to Redis
 // together at the end of the turn, as one script call each, so a crowd of requests
@@ -745,9 +775,7 @@ void RedisRankingStore::queueList(int length, const std::string& name, Then<std:
     sendUploads(side);
     if (!side.lists.empty() && side.listLength != length) sendLists(side);  // another length: a call of its own
     side.listLength = length;
-    side.lists.push_back({name, std::move(then)});
-    if (side.lists.size() >= kMostInOneCall) return sendLists(side);
-    if (side.lists.size() == 1) boost::asio::post(side.loop, [this, &side] { sendLists(side); });
+    addToTurn(side.loop, side.lists, ThreadSide::List{name, std::move(then)}, [this, &side] { sendLists(side); });
 }
 
 // The top of the board natively (its rows cost Redis far less than through a script)
@@ -755,8 +783,7 @@ void RedisRankingStore::queueList(int length, const std::string& name, Then<std:
 // they come with, as in the single list's script.
 void RedisRankingStore::sendLists(ThreadSide& side) {
     if (side.lists.empty()) return;
-    auto lists = std::make_shared<std::vector<ThreadSide::List>>(std::move(side.lists));
-    side.lists.clear();
+    auto lists = takeWaiting(side.lists);
     std::vector<std::string> names;
     for (const auto& list : *lists) names.push_back(list.name);
     auto transaction = [length = side.listLength, names = std::move(names)](const char* verb, const std::string& script) {
@@ -789,11 +816,8 @@ void RedisRankingStore::sendLists(ThreadSide& side) {
     threadRouter().run(std::move(attempt), [lists, log = log_](RedisResult result) {
         const redisReply* both = result.reply.get();
         std::size_t asked = lists->size();
-        bool whole = both && both->type == REDIS_REPLY_ARRAY && both->elements == 2 &&
-                     both->element[1]->type == REDIS_REPLY_ARRAY && both->element[1]->elements == asked;
-        for (std::size_t i = 0; whole && i < asked; ++i) {
-            whole = both->element[1]->element[i]->type == REDIS_REPLY_INTEGER;
-        }
+        bool whole =
+            both && both->type == REDIS_REPLY_ARRAY && both->elements == 2 && integersFor(both->element[1], asked);
         if (!whole) {
             std::string why = result.failure();
             if (both && both->type == REDIS_REPLY_ARRAY && both->elements == 2 && both->element[1]->str) {
@@ -815,17 +839,15 @@ void RedisRankingStore::sendLists(ThreadSide& side) {
 void RedisRankingStore::queueUpload(const std::string& name, std::int64_t score, Then<SubmitResult> then) {
     ThreadSide& side = threadSide();
     sendLists(side);
-    side.uploads.push_back({name, score, std::move(then)});
-    if (side.uploads.size() >= kMostInOneCall) return sendUploads(side);
-    if (side.uploads.size() == 1) boost::asio::post(side.loop, [this, &side] { sendUploads(side); });
+    addToTurn(side.loop, side.uploads, ThreadSide::Upload{name, score, std::move(then)},
+              [this, &side] { sendUploads(side); });
 }
 
 // Written as one script call, answered only once Redis replied to it (and, with
 // replicas, once WAIT saw them hold it): each upload gets its own outcome.
 void RedisRankingStore::sendUploads(ThreadSide& side) {
     if (side.uploads.empty()) return;
-    auto uploads = std::make_shared<std::vector<ThreadSide::Upload>>(std::move(side.uploads));
-    side.uploads.clear();
+    auto uploads = takeWaiting(side.uploads);
     std::vector<std::string> arguments;
     for (const auto& upload : *uploads) {
         arguments.push_back(upload.name);
@@ -833,11 +855,7 @@ void RedisRankingStore::sendUploads(ThreadSide& side) {
     }
     runScriptWithoutWaiting(submitBatch_, kKeys, std::move(arguments), true, [uploads, log = log_](RedisResult result) {
         const redisReply* reply = result.reply.get();
-        bool whole = reply && reply->type == REDIS_REPLY_ARRAY && reply->elements == uploads->size();
-        for (std::size_t i = 0; whole && i < uploads->size(); ++i) {
-            whole = reply->element[i]->type == REDIS_REPLY_INTEGER;
-        }
-        if (!whole) {
+        if (!integersFor(reply, uploads->size())) {
             if (log) log("redis: a score upload failed: " + result.failure());
             for (auto& upload : *uploads) upload.then(SubmitResult::StoreError);
             return;
