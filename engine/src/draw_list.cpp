@@ -19,12 +19,16 @@ void drawTree(const Node& node, const Affine& world, DrawList& list) {
     node.draw(list, world);
     for (auto it = split; it != children.end(); ++it) drawTree(**it, (*it)->localTransform().then(world), list);
 }
-// The pictures a scene draws, for the frames before it shows.
+// The pictures a scene draws, for the frames before it shows: its quads go at the end of
+// the list, which keeps its room from frame to frame, and are taken off again.
 void noteComingPictures(const Scene& scene, DrawList& list) {
-    DrawList drawn;
-    buildDrawList(scene, drawn);
-    for (const DrawQuad& quad : drawn.quads())
+    const std::size_t shown = list.quads().size();
+    buildDrawList(scene, list);
+    for (std::size_t i = shown; i < list.quads().size(); ++i) {
+        const DrawQuad& quad = list.quads()[i];
         if (quad.bitmap && quad.alpha > 0) list.addComing(quad.bitmap);
+    }
+    list.dropQuadsFrom(shown);
 }
 }  // namespace
 

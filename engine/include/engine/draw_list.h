@@ -3,6 +3,7 @@
 // drawing order; a renderer backend only has to draw the quads in order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
     void addRect(const Affine& world, float width, float height, const Bitmap* bitmap, Color tint,
                  std::uint8_t alpha);
     const std::vector<DrawQuad>& quads() const { return quads_; }
+    // Takes off every quad from the `first` on.
+    void dropQuadsFrom(std::size_t first) {
+        if (first < quads_.size()) quads_.erase(quads_.begin() + static_cast<std::ptrdiff_t>(first), quads_.end());
+    }
 
     // The pictures of the scene about to show, each once, in drawing order: while a fade
     // still shows the old scene, the new one's. Not drawn; a renderer may make their
