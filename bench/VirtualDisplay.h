@@ -1,6 +1,6 @@
-// What the window benches need to run programs on a virtual X display: child processes
-// started with an environment of their own and stopped again, and Xvfb on the first free
-// display number, stopped with the object.
+// What the benches need to run programs, on a virtual X display among others: child
+// processes started with an environment of their own and stopped again, and Xvfb on the
+// first free display number, stopped with the object.
 #pragma once
 
 #include <fcntl.h>

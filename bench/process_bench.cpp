@@ -10,6 +10,7 @@
 // names another one.
 #include "GameBenchSupport.h"
 #include "GameBinary.h"
+#include "VirtualDisplay.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -94,24 +95,14 @@ ProcessRun runHeadless(const std::filesystem::path& script) {
     std::error_code ec;
     std::filesystem::remove(prefs, ec);
     const std::string binary = quarvoBinary();
-    std::vector<std::string> args = {binary,    "--headless", "--seed",        "7",
-                                     "--screen", "640x1136",  "--prefs",       prefs.string(),
-                                     "--resources", QUARVO_BENCH_RESOURCE_DIR, "--script", script.string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    const std::vector<std::string> args = {binary,    "--headless", "--seed",        "7",
+                                           "--screen", "640x1136",  "--prefs",       prefs.string(),
+                                           "--resources", QUARVO_BENCH_RESOURCE_DIR, "--script", script.string()};
 
     ProcessRun run;
     const auto start = bench::Clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, binary.c_str(), &files, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&files);
-    if (spawned != 0) return run;
+    const pid_t pid = bench::spawn(args, {});
+    if (pid <= 0) return run;
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return run;
