@@ -68,12 +68,17 @@ inline void launchGame(std::uint32_t seed = 7) {
 
 inline void shutDownGame() { session().stop(); }
 
-// Runs a new game scene and returns its board layer.
-inline AddSubLayer001* startGameScene() {
-    engine::director().runWithScene(createGameScene());
+// The board layer of the running scene, or null when the running scene is not the game's.
+inline AddSubLayer001* runningBoard() {
     auto* scene = engine::director().runningScene();
     if (!scene || scene->children().empty()) return nullptr;
     return dynamic_cast<AddSubLayer001*>(scene->children().front().get());
+}
+
+// Runs a new game scene and returns its board layer.
+inline AddSubLayer001* startGameScene() {
+    engine::director().runWithScene(createGameScene());
+    return runningBoard();
 }
 
 inline void tap(engine::Point p) {

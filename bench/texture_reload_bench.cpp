@@ -217,20 +217,14 @@ private:
     int framesDrawn_ = 0;
 };
 
-void press(engine::KeyCode key) { engine::eventDispatcher().keyReleased(key); }
-
-AddSubLayer001* runningBoard() {
-    auto* scene = engine::director().runningScene();
-    if (!scene || scene->children().empty()) return nullptr;
-    return dynamic_cast<AddSubLayer001*>(scene->children().front().get());
-}
+using bench::pressKey;
 
 // From the title, Play, and the game's board once the fade has ended.
 AddSubLayer001* playFromTitle(Screen& screen) {
     screen.passes(60);
-    press(engine::KeyCode::Return);
+    pressKey(engine::KeyCode::Return);
     for (int i = 0; i < 120 && engine::director().transitioning(); ++i) screen.pass();
-    return runningBoard();
+    return bench::runningBoard();
 }
 
 // A path: plays up to the moment before the picture comes back (false when the game
@@ -251,10 +245,10 @@ bool longGame(Screen& screen) {
     for (int turn = 0; turn < kCarefulTurns && !board->gameOver; ++turn) {
         const headless::CarefulMove move = headless::pickCarefulMove(*board);
         if (move.from != 0) {
-            press(bench::laneKey(move.from));
-            press(bench::laneKey(move.to));
+            pressKey(bench::laneKey(move.from));
+            pressKey(bench::laneKey(move.to));
         } else {
-            press(engine::KeyCode::Space);
+            pressKey(engine::KeyCode::Space);
         }
         screen.playOut(*board);
         screen.passes(12);  // the player looks at the board a moment
@@ -275,11 +269,11 @@ bool mergeThenQuietTurns(Screen& screen) {
     AddSubLayer001* board = playFromTitle(screen);
     if (!board) return false;
     placeMerge(*board);
-    press(engine::KeyCode::Space);
+    pressKey(engine::KeyCode::Space);
     screen.playOut(*board);
     for (int turn = 0; turn < kQuietTurns; ++turn) {
         placeNoMerge(*board);
-        press(engine::KeyCode::Space);
+        pressKey(engine::KeyCode::Space);
         screen.playOut(*board);
         screen.passes(6);
     }
@@ -288,8 +282,8 @@ bool mergeThenQuietTurns(Screen& screen) {
 }
 
 const Path kPaths[] = {
-    {"TitleAfterLongGame", "soundOn.png", longGame, [] { press(engine::KeyCode::Back); }},
-    {"SparksAfterQuietSpell", "Star100.png", mergeThenQuietTurns, [] { press(engine::KeyCode::Space); }},
+    {"TitleAfterLongGame", "soundOn.png", longGame, [] { pressKey(engine::KeyCode::Back); }},
+    {"SparksAfterQuietSpell", "Star100.png", mergeThenQuietTurns, [] { pressKey(engine::KeyCode::Space); }},
 };
 
 RoundFigures fail(const char* why) {
