@@ -39,29 +39,13 @@ constexpr const char* kSchema =
     "  expires_at INTEGER NOT NULL);";
 
 // Files of earlier servers keep these tables with a row id beside the name: each moves
-// once, whole, into a table of the layout above, inside one transaction (a failure
-// leaves the file as it was).
+// once, whole, into a table the schema above makes anew, inside one transaction (a
+// failure leaves the file as it was).
 struct TableMove {
     const char* table;
-    const char* moveSql;
+    const char* columns;
 };
-constexpr TableMove kTablesKeyedByName[] = {
-    {"players",
-     "CREATE TABLE players_moved ("
-     "  name TEXT PRIMARY KEY NOT NULL,"
-     "  score INTEGER NOT NULL DEFAULT 0,"
-     "  reached_at INTEGER NOT NULL) WITHOUT ROWID;"
-     "INSERT INTO players_moved (name, score, reached_at) SELECT name, score, reached_at FROM players;"
-     "DROP TABLE players;"
-     "ALTER TABLE players_moved RENAME TO players;"},
-    {"name_keys",
-     "CREATE TABLE name_keys_moved ("
-     "  name TEXT PRIMARY KEY NOT NULL,"
-     "  key_hash TEXT NOT NULL) WITHOUT ROWID;"
-     "INSERT INTO name_keys_moved (name, key_hash) SELECT name, key_hash FROM name_keys;"
-     "DROP TABLE name_keys;"
-     "ALTER TABLE name_keys_moved RENAME TO name_keys;"},
-};
+constexpr TableMove kTablesKeyedByName[] = {{"players", "name, score, reached_at"}, {"name_keys", "name, key_hash"}};
 constexpr const char* kTableSql = "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1";
 
 constexpr const char* kInsertPlayer =
@@ -135,9 +119,15 @@ bool moveTablesKeyedByName(SqliteConnection& connection) {
             if (failed) return false;
             continue;
         }
-        if (!connection.execute("BEGIN IMMEDIATE")) return false;
-        if (!connection.execute(move.moveSql) || !connection.execute("COMMIT")) {
-            connection.execute("ROLLBACK");
+        std::string table = move.table;
+        std::string columns = move.columns;
+        std::string earlier = table + "_with_row_ids";
+        std::string moveSql = "ALTER TABLE " + table + " RENAME TO " + earlier + ";" + kSchema + "INSERT INTO " +
+                              table + " (" + columns + ") SELECT " + columns + " FROM " + earlier + ";" +
+                              "DROP TABLE " + earlier + ";";
+        if (!runKept(connection, kBegin)) return false;
+        if (!connection.execute(moveSql.c_str()) || !runKept(connection, kCommit)) {
+            runKept(connection, kRollback);
             return false;
         }
     }
@@ -251,6 +241,15 @@ PendingWrite provenWrite(const ProvenScore& proven) {
     return write;
 }
 
+// Hands `write` to the queue without waiting; `answer` is told the write's `result`
+// once its batch is on disk (or failed).
+template <class Result, class Answer>
+void submitTelling(WriteQueue& queue, PendingWrite write, Result PendingWrite::*result, Answer answer) {
+    auto queued = std::make_unique<PendingWrite>(std::move(write));
+    queued->committed = [result, answer = std::move(answer)](const PendingWrite& done) { answer(done.*result); };
+    queue.submit(std::move(queued));
+}
+
 }  // namespace
 
 RegisterResult SqliteRankingStore::registerName(const std::string& name, const std::string& keyHash) {
@@ -269,16 +268,12 @@ SubmitResult SqliteRankingStore::submitScore(const std::string& name, std::int64
 
 void SqliteRankingStore::startRegistration(const std::string& name, const std::string& keyHash, Registered answer) {
     if (auto known = registrationKnownAtOnce(name, keyHash)) return answer(*known);
-    auto write = std::make_unique<PendingWrite>(registrationWrite(name, keyHash));
-    write->committed = [answer = std::move(answer)](const PendingWrite& done) { answer(done.registered); };
-    writes_.submit(std::move(write));
+    submitTelling(writes_, registrationWrite(name, keyHash), &PendingWrite::registered, std::move(answer));
 }
 
 void SqliteRankingStore::startSubmission(const std::string& name, std::int64_t score, Submitted answer) {
     if (auto known = submissionKnownAtOnce(name, score)) return answer(*known);
-    auto write = std::make_unique<PendingWrite>(raiseWrite(name, score));
-    write->committed = [answer = std::move(answer)](const PendingWrite& done) { answer(done.submitted); };
-    writes_.submit(std::move(write));
+    submitTelling(writes_, raiseWrite(name, score), &PendingWrite::submitted, std::move(answer));
 }
 
 ModerationResult SqliteRankingStore::moderate(PendingWrite::Kind kind, const std::string& name,
@@ -353,9 +348,7 @@ ProvenResult SqliteRankingStore::submitProvenScore(const ProvenScore& proven) {
 
 void SqliteRankingStore::startProvenSubmission(const ProvenScore& proven, ProvenSubmitted answer) {
     if (!holdsName(proven.name)) return answer(ProvenResult::UnknownName);
-    auto write = std::make_unique<PendingWrite>(provenWrite(proven));
-    write->committed = [answer = std::move(answer)](const PendingWrite& done) { answer(done.proven); };
-    writes_.submit(std::move(write));
+    submitTelling(writes_, provenWrite(proven), &PendingWrite::proven, std::move(answer));
 }
 
 std::optional<std::int64_t> SqliteRankingStore::takeRequestToken(const std::string& bucket, int perMinute) {
