@@ -18,6 +18,7 @@ namespace {
 
 constexpr const char* kUpload = "/Ranking/Quarvo_insertRanking.php";
 constexpr const char* kList = "/Ranking/Quarvo_loadRanking.php";
+constexpr int kGamesToScore = 5;
 
 // From the title: Play, then the drop key until long after the game is over (the board
 // takes no key once it is).
@@ -56,9 +57,15 @@ protected:
 TEST_F(ProvenRanking, AProvenGameIsOnTheBoardAndNothingElseIs) {
     real_proofs::writeSecret(path("ticket.secret"));
     startServer({"--verified-scores", "--secret-file", path("ticket.secret")});
-    play(gameToTheEnd());
-    nlohmann::json state = dump("game.json");
-    const long long best = state["shared"]["bestScore"].get<long long>();
+    // A verified server deals each game from a seed of its own, and now and then a deal
+    // is over before any merge when every block is only dropped: play another then.
+    nlohmann::json state;
+    long long best = 0;
+    for (int game = 0; game < kGamesToScore && best == 0; ++game) {
+        play(gameToTheEnd());
+        state = dump("game.json");
+        best = state["shared"]["bestScore"].get<long long>();
+    }
     ASSERT_GT(best, 0);
     const std::string saved = state["prefs"].value("BestProof", "");
     ASSERT_EQ(saved.rfind(std::to_string(best) + " ", 0), 0u) << saved;
