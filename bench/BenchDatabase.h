@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "server/store/SqliteWriterSettings.h"
+
 namespace bench {
 
 // The name of filled player `index`: "p" and seven digits, a valid game name.
@@ -29,7 +31,8 @@ inline bool fillDatabase(const std::string& path, long long players) {
     sqlite3* db = nullptr;
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) return false;
     auto exec = [db](const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
-    bool ok = exec("PRAGMA journal_mode = OFF") && exec("PRAGMA synchronous = OFF") &&
+    // Laid out as the server lays out a file it makes.
+    bool ok = exec(ranking::kNewFilePragmas) && exec("PRAGMA journal_mode = OFF") && exec("PRAGMA synchronous = OFF") &&
               exec("CREATE TABLE players (name TEXT PRIMARY KEY NOT NULL, score INTEGER NOT NULL DEFAULT 0,"
                    " reached_at INTEGER NOT NULL) WITHOUT ROWID") &&
               exec("CREATE TABLE name_keys (name TEXT PRIMARY KEY NOT NULL, key_hash TEXT NOT NULL) WITHOUT ROWID") &&

@@ -84,11 +84,18 @@ bool runKept(SqliteConnection& connection, const char* sql) { return Query(conne
 
 constexpr int kBusyTimeoutMs = 5000;
 
-// Settings every connection needs: wait for a busy file instead of failing at once,
-// and the writer's own (SqliteWriterSettings.h).
+// Settings the writer needs before the file's first write: wait for a busy file instead
+// of failing at once, and the page size a new file is made with (SqliteWriterSettings.h).
 bool configureConnection(SqliteConnection& connection) {
     std::string busyTimeout = "PRAGMA busy_timeout = " + std::to_string(kBusyTimeoutMs);
-    return connection.execute(busyTimeout.c_str()) && connection.execute(kWriterPragmas);
+    return connection.execute(busyTimeout.c_str()) && connection.execute(kNewFilePragmas);
+}
+
+// The writer's own settings, once the file is in WAL mode and its page size is known.
+bool applyWriterSettings(SqliteConnection& connection) {
+    Query pageSize(connection.statement("PRAGMA page_size"));
+    if (!pageSize.nextRow()) return false;
+    return connection.execute(writerPragmas(pageSize.integerColumn(0)).c_str());
 }
 
 // The journal mode is kept in the file; the pragma answers the mode now in force,
@@ -147,8 +154,8 @@ std::unique_ptr<SqliteRankingStore> SqliteRankingStore::open(const std::string& 
     if (!lock) return nullptr;
     auto writer = SqliteConnection::open(path, error);
     if (!writer) return nullptr;
-    if (!configureConnection(*writer) || !switchToWal(*writer) || !writer->execute(kSchema) ||
-        !moveTablesKeyedByName(*writer)) {
+    if (!configureConnection(*writer) || !switchToWal(*writer) || !applyWriterSettings(*writer) ||
+        !writer->execute(kSchema) || !moveTablesKeyedByName(*writer)) {
         error = writer->lastError();
         return nullptr;
     }

@@ -180,11 +180,13 @@ TEST_F(SqliteStoreTest, AFailedCommitIsAnsweredAsAStoreErrorAndKeepsNothing) {
 namespace {
 
 // A file that earlier servers wrote (tables with a row id beside the name, an index on
-// the rank) opens with every player, score and key it held, in the store's own layout
-// from then on; a file of today's layout opens as it is.
+// the rank, SQLite's pages of 4 KiB) opens with every player, score and key it held, in
+// the store's own layout from then on, and keeps its pages; a file of today's layout
+// (pages of 1 KiB) opens as it is.
 struct FileLayout {
     const char* why;
     bool earlierServers;
+    long long pageSize;
 };
 
 class SqliteStoreLayouts : public SqliteStoreTest, public ::testing::WithParamInterface<FileLayout> {
@@ -202,6 +204,20 @@ protected:
         sqlite3_finalize(statement);
         sqlite3_close(db);
         return sql;
+    }
+
+    long long pageSize() {
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        long long size = 0;
+        if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            size = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return size;
     }
 };
 
@@ -242,13 +258,14 @@ TEST_P(SqliteStoreLayouts, EveryPlayerAndKeyIsKeptInTheStoresLayout) {
         EXPECT_NE(tableSql(table).find("WITHOUT ROWID"), std::string::npos) << table << ": " << tableSql(table);
     }
     EXPECT_EQ(tableSql("players_by_rank"), "");
+    EXPECT_EQ(pageSize(), GetParam().pageSize);
     auto reopened = open();
     ASSERT_TRUE(reopened);
     EXPECT_EQ(names(*reopened), (std::vector<std::string>{"lee1", "kim1", "park1", "choi1"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SqliteStoreLayouts,
-                         ::testing::Values(FileLayout{"TodaysFile", false}, FileLayout{"AFileOfEarlierServers", true}),
+                         ::testing::Values(FileLayout{"TodaysFile", false, 1024}, FileLayout{"AFileOfEarlierServers", true, 4096}),
                          [](const ::testing::TestParamInfo<FileLayout>& info) { return std::string(info.param.why); });
 
 }  // namespace
