@@ -174,7 +174,8 @@ SqliteRankingStore::SqliteRankingStore(std::unique_ptr<FileLock> lock, std::uniq
     : lock_(std::move(lock)),
       writer_(std::move(writer)),
       clock_(std::move(clock)),
-      writes_([this](const std::vector<PendingWrite*>& batch) { commitBatch(batch); }) {}
+      writes_([this](const std::vector<PendingWrite*>& batch) { commitBatch(batch); },
+              [this](const std::vector<PendingWrite*>& batch) { publishBatch(batch); }) {}
 
 bool SqliteRankingStore::loadBoard(RankIndex& board) {
     {
@@ -378,11 +379,23 @@ std::optional<Standings> SqliteRankingStore::standings(int limit, const std::str
     return Standings{index_.top(limit), index_.rankOf(name)};
 }
 
-// One transaction for the whole batch; the board learns of the writes only once the
-// commit (and its sync) succeeded, and then before any writer is answered.
+namespace {
+
+// Whether a committed batch took a name off the board or renamed one.
+bool movesNames(const std::vector<PendingWrite*>& batch) {
+    return std::any_of(batch.begin(), batch.end(), [](const PendingWrite* write) {
+        return (write->kind == PendingWrite::Kind::Remove || write->kind == PendingWrite::Kind::Rename) &&
+               write->moderated == ModerationResult::Done;
+    });
+}
+
+}  // namespace
+
+// One transaction for the whole batch. The board learns of it later, on the answer
+// thread (publishBatch), once the commit and its sync succeeded and before any of its
+// writers is answered: the commit thread goes straight on to the next batch.
 void SqliteRankingStore::commitBatch(const std::vector<PendingWrite*>& batch) {
     if (!runKept(*writer_, kBegin)) return failBatch(batch);
-    bool moderated = false;
     if (!forgetExpiredTickets()) {
         runKept(*writer_, kRollback);
         return failBatch(batch);
@@ -392,9 +405,6 @@ void SqliteRankingStore::commitBatch(const std::vector<PendingWrite*>& batch) {
             runKept(*writer_, kRollback);
             return failBatch(batch);
         }
-        moderated = moderated || ((write->kind == PendingWrite::Kind::Remove ||
-                                   write->kind == PendingWrite::Kind::Rename) &&
-                                  write->moderated == ModerationResult::Done);
     }
     auto syncStarted = std::chrono::steady_clock::now();
     if (!runKept(*writer_, kCommit)) {
@@ -404,17 +414,35 @@ void SqliteRankingStore::commitBatch(const std::vector<PendingWrite*>& batch) {
     countCommit(batch.size(),
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - syncStarted).count());
     // A name taken off or renamed is rare: the board is read again from the file, which
-    // the commit just made hold every write of the batch.
-    // Readers keep the old board until the new one is whole. Should the read fail, the
-    // committed writes still count and the board goes on from the old one (a removed
-    // name then stays on it until the next restart or moderation).
-    RankIndex fresh;
-    if (moderated && loadBoard(fresh)) {
-        std::unique_lock<std::shared_mutex> lock(indexMutex_);
-        index_ = std::move(fresh);
-        return;
+    // the commit just made hold every write of this batch and of all before it, and is
+    // handed to the publisher with the batch. Should the read fail, the committed
+    // writes still count and the board goes on from the old one (a removed name then
+    // stays on it until the next restart or moderation).
+    if (movesNames(batch)) {
+        auto fresh = std::make_unique<RankIndex>();
+        if (!loadBoard(*fresh)) fresh.reset();
+        std::lock_guard<std::mutex> lock(freshBoardsMutex_);
+        freshBoards_.push_back(std::move(fresh));
+    }
+}
+
+// Readers keep the old board until the batch is applied whole. Batches come in the
+// order they were committed, so a board read again after a moderation already holds
+// every batch before it, and the batches after it go on from there.
+void SqliteRankingStore::publishBatch(const std::vector<PendingWrite*>& batch) {
+    std::unique_ptr<RankIndex> fresh;
+    if (movesNames(batch)) {
+        std::lock_guard<std::mutex> lock(freshBoardsMutex_);
+        if (!freshBoards_.empty()) {
+            fresh = std::move(freshBoards_.front());
+            freshBoards_.pop_front();
+        }
     }
     std::unique_lock<std::shared_mutex> lock(indexMutex_);
+    if (fresh) {
+        index_ = std::move(*fresh);
+        return;
+    }
     for (const PendingWrite* write : batch) {
         if (write->registered == RegisterResult::Registered) index_.place(write->name, 0, write->reachedAt);
         if (write->submitted == SubmitResult::Raised || write->proven == ProvenResult::Raised) {

@@ -8,6 +8,7 @@
 // so the index never falls behind it.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <shared_mutex>
@@ -83,6 +84,8 @@ private:
     ModerationResult moderate(PendingWrite::Kind kind, const std::string& name = {},
                               const std::string& newName = {});
     void commitBatch(const std::vector<PendingWrite*>& batch);
+    // Applies a committed batch to the board; on the answer thread.
+    void publishBatch(const std::vector<PendingWrite*>& batch);
     bool applyWrite(PendingWrite& write);
     bool applyModeration(PendingWrite& write);
     bool applyRegistration(PendingWrite& write);
@@ -105,6 +108,10 @@ private:
 
     mutable std::shared_mutex indexMutex_;
     RankIndex index_;
+    // Boards read again after a moderation, oldest first: from the commit thread to the
+    // answer thread, one for each batch that moved names (empty when the read failed).
+    std::mutex freshBoardsMutex_;
+    std::deque<std::unique_ptr<RankIndex>> freshBoards_;
 
     MemoryBuckets buckets_;  // one server owns the file, so it sees every request
 

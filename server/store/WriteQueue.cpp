@@ -14,8 +14,11 @@ constexpr std::size_t kBatchesAnsweredAtOnce = 64;
 
 }  // namespace
 
-WriteQueue::WriteQueue(CommitBatch commit)
-    : commit_(std::move(commit)), committer_([this] { commitAll(); }), answerer_([this] { answerAll(); }) {}
+WriteQueue::WriteQueue(CommitBatch commit, PublishBatch publish)
+    : commit_(std::move(commit)),
+      publish_(std::move(publish)),
+      committer_([this] { commitAll(); }),
+      answerer_([this] { answerAll(); }) {}
 
 WriteQueue::~WriteQueue() {
     waiting_.close();
@@ -52,9 +55,15 @@ void WriteQueue::commitAll() {
 
 void WriteQueue::answerAll() {
     pthread_setname_np(pthread_self(), "quarvo-answer");
+    std::vector<PendingWrite*> view;
     for (auto batches = committed_.take(kBatchesAnsweredAtOnce); !batches.empty();
          batches = committed_.take(kBatchesAnsweredAtOnce)) {
         for (Batch& batch : batches) {
+            if (publish_) {
+                view.clear();
+                for (auto& write : batch) view.push_back(write.get());
+                publish_(view);
+            }
             for (auto& write : batch) {
                 if (write->committed) write->committed(*write);
             }

@@ -5,8 +5,9 @@
 // Writes are handed in without waiting (submit): the connection's socket thread goes on
 // serving the others, and its write is answered through the write's `committed`. One
 // commit thread takes everything waiting (up to kMaxBatch) as one batch and commits it,
-// while the next batch gathers; an answer thread then tells the batch's writers (and
-// lets their writes go), so the next commit starts as soon as the last one is on disk.
+// while the next batch gathers; an answer thread then publishes the batch (what readers
+// in memory learn of it) and tells its writers (and lets their writes go), so the next
+// commit starts as soon as the last one is on disk.
 // Each thread is woken only when it sleeps (Handoff.h): under a crowd a batch costs one
 // wake-up or none, however many writers it holds. A caller that can block (the
 // operator's desk, tests) uses write().
@@ -43,7 +44,8 @@ struct PendingWrite {
     ModerationResult moderated = ModerationResult::StoreError;  // a remove, a rename, a probe
     ProvenResult proven = ProvenResult::StoreError;
     std::int64_t reachedAt = 0;  // when a registration or raise took effect
-    // Told the results on the commit thread, once the batch is on disk or failed.
+    // Told the results on the answer thread, once the batch is on disk (and published)
+    // or failed.
     std::function<void(const PendingWrite& write)> committed;
 };
 
@@ -52,11 +54,14 @@ public:
     // Commits one batch, in order, and fills in each write's result. Called by the
     // commit thread alone; the writes' `committed` are told after it returns.
     using CommitBatch = std::function<void(const std::vector<PendingWrite*>& batch)>;
+    // Makes one committed batch known (to a board in memory, say), on the answer thread,
+    // batches in the order they were committed, each before its writers are told.
+    using PublishBatch = std::function<void(const std::vector<PendingWrite*>& batch)>;
     // A batch holds what waits, but no more than this: a commit that has waited for a
     // long sync answers its writers without also holding every write since.
     static constexpr std::size_t kMaxBatch = 4096;
 
-    explicit WriteQueue(CommitBatch commit);
+    explicit WriteQueue(CommitBatch commit, PublishBatch publish = nullptr);
     // Commits and answers what still waits, then stops its threads.
     ~WriteQueue();
     WriteQueue(const WriteQueue&) = delete;
@@ -73,6 +78,7 @@ private:
     void answerAll();
 
     CommitBatch commit_;
+    PublishBatch publish_;
     Handoff<std::unique_ptr<PendingWrite>> waiting_;  // the batch being gathered
     Handoff<Batch> committed_;                        // batches on disk, to be answered
     // Last: they start once the rest is ready.

@@ -9,6 +9,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/server/store/SqliteStoreFixture.h"
@@ -70,6 +71,42 @@ TEST_F(SqliteStoreTest, ReopenedStoreRanksNewScoresAfterOldOnes) {
     EXPECT_EQ(store->rankOf("new1"), 2);
     EXPECT_EQ(store->rankOf("nobody"), 0);
     EXPECT_EQ(store->submitScore("nobody", 5), SubmitResult::UnknownName);
+}
+
+// Raises go on while names are taken off and renamed: the board in memory ends as the
+// file does, and no removed or renamed name comes back through a raise committed just
+// before its removal.
+TEST_F(SqliteStoreTest, TheBoardEndsAsTheFileWhenNamesAreTakenOffAmidRaises) {
+    constexpr int kPlayers = 24;
+    auto store = open();
+    ASSERT_TRUE(store);
+    for (int i = 0; i < kPlayers; ++i) {
+        ASSERT_EQ(store->registerName("p" + std::to_string(i)), RegisterResult::Registered);
+    }
+    std::vector<std::thread> raisers;
+    for (int r = 0; r < 4; ++r) {
+        raisers.emplace_back([&store, r] {
+            for (int n = 1; n <= 150; ++n) store->submitScore("p" + std::to_string((n + r) % kPlayers), n * 4 + r);
+        });
+    }
+    for (int i = 0; i < kPlayers; i += 3) {
+        EXPECT_EQ(store->removeName("p" + std::to_string(i)), ranking::ModerationResult::Done);
+        EXPECT_EQ(store->renameName("p" + std::to_string(i + 1), "q" + std::to_string(i + 1)),
+                  ranking::ModerationResult::Done);
+    }
+    for (auto& raiser : raisers) raiser.join();
+    std::vector<std::string> shown = names(*store);
+    for (int i = 0; i < kPlayers; i += 3) {
+        for (const std::string& gone : {"p" + std::to_string(i), "p" + std::to_string(i + 1)}) {
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), gone), 0) << gone << " came back on the board";
+            EXPECT_EQ(store->rankOf(gone), 0) << gone;
+        }
+    }
+    EXPECT_EQ(store->playerCount(), kPlayers - kPlayers / 3);
+    store.reset();
+    auto reopened = open();
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(names(*reopened), shown);
 }
 
 TEST_F(SqliteStoreTest, NamesAreStoredAsDataNeverAsSql) {

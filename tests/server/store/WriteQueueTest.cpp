@@ -1,12 +1,14 @@
 // Group commit: under crowds of writers every write is committed exactly once, never
 // two commits at once, a writer returns (or is answered) only after the commit that held
-// its write, one writer's writes land in the order they were handed in, and no batch is
-// empty or larger than the bound. Writers that wait (write) and writers that hand in
-// and go on (submit) are served alike.
+// its write and after that batch was published, batches are published in the order they
+// were committed, one writer's writes land in the order they were handed in, and no
+// batch is empty or larger than the bound. Writers that wait (write) and writers that
+// hand in and go on (submit) are served alike.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -39,6 +41,7 @@ TEST_P(WriteQueueCrowds, EveryWriteIsCommittedOnceBeforeItsWriterReturns) {
     std::atomic<int> commits{0};
     std::mutex seenMutex;
     std::multiset<std::string> committed;
+    std::int64_t lastPublished = 0;
 
     WriteQueue queue(
         [&](const std::vector<PendingWrite*>& batch) {
@@ -57,6 +60,14 @@ TEST_P(WriteQueueCrowds, EveryWriteIsCommittedOnceBeforeItsWriterReturns) {
             }
             ++commits;
             committing.fetch_sub(1);
+        },
+        [&](const std::vector<PendingWrite*>& batch) {
+            // Only the answer thread publishes: the last batch seen needs no lock.
+            for (PendingWrite* write : batch) {
+                EXPECT_GT(write->score, lastPublished) << write->name << " was published out of commit order";
+                write->reachedAt = 1;  // published
+            }
+            lastPublished = batch.back()->score;
         });
 
     std::vector<std::thread> writers;
@@ -70,6 +81,7 @@ TEST_P(WriteQueueCrowds, EveryWriteIsCommittedOnceBeforeItsWriterReturns) {
                 // other, so the last commit seen needs no lock.
                 auto check = [name, lastCommit, &answered](const PendingWrite& write) {
                     EXPECT_EQ(write.moderated, ranking::ModerationResult::Done) << name << " came back uncommitted";
+                    EXPECT_EQ(write.reachedAt, 1) << name << " came back before its batch was published";
                     EXPECT_GE(write.score, *lastCommit) << name << " was committed before an earlier write of its writer";
                     *lastCommit = write.score;
                     ++answered;
