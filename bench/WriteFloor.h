@@ -43,18 +43,6 @@ inline double medianSyncSeconds(const std::string& folder, int rounds = 2000, st
     return seconds[static_cast<std::size_t>(rounds / 2)];
 }
 
-// The page size `db`'s file was made with (0 when unknown).
-inline long long filePageSize(sqlite3* db) {
-    sqlite3_stmt* statement = nullptr;
-    long long size = 0;
-    if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-        size = sqlite3_column_int64(statement, 0);
-    }
-    sqlite3_finalize(statement);
-    return size;
-}
-
 // Writes applied a second by SQLite when they come in `batches` transactions of
 // `batchSize` each, one after the other, on `database` (a filled file in the server's
 // schema, in WAL mode under the store's own settings, SqliteWriterSettings.h, as the
@@ -78,7 +66,7 @@ inline double batchedWritesPerSecond(const std::string& database, bool registrat
     const char* keySql = "DELETE FROM name_keys WHERE name = ?1";
     sqlite3_stmt* statement = nullptr;
     sqlite3_stmt* keyStatement = nullptr;
-    bool ok = exec("PRAGMA journal_mode = WAL") && exec(ranking::writerPragmas(filePageSize(db)).c_str()) &&
+    bool ok = exec("PRAGMA journal_mode = WAL") && exec(ranking::kWriterPragmas) &&
               sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
               sqlite3_prepare_v2(db, keySql, -1, &keyStatement, nullptr) == SQLITE_OK;
     auto started = std::chrono::steady_clock::now();

@@ -45,6 +45,30 @@ std::int64_t SqliteConnection::changes() const { return sqlite3_changes64(db_.ge
 
 std::string SqliteConnection::lastError() const { return sqlite3_errmsg(db_.get()); }
 
+std::optional<SqliteConnection::LogFold> SqliteConnection::foldLog() {
+    LogFold fold;
+    if (sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &fold.logFrames, &fold.folded) !=
+        SQLITE_OK) {
+        return std::nullopt;
+    }
+    return fold;
+}
+
+void SqliteConnection::afterEachCommit(std::function<void(int logFrames)> afterCommit) {
+    afterCommit_ = std::move(afterCommit);
+    if (!afterCommit_) {
+        sqlite3_wal_hook(db_.get(), nullptr, nullptr);
+        return;
+    }
+    sqlite3_wal_hook(
+        db_.get(),
+        [](void* self, sqlite3*, const char*, int logFrames) {
+            static_cast<SqliteConnection*>(self)->afterCommit_(logFrames);
+            return SQLITE_OK;
+        },
+        this);
+}
+
 Query::Query(sqlite3_stmt* statement) : statement_(statement), ok_(statement != nullptr) {}
 
 Query::~Query() {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 struct sqlite3;
@@ -35,11 +37,25 @@ public:
     std::int64_t changes() const;
     std::string lastError() const;
 
+    // The write-ahead log folded back into the file as far as it can be without waiting
+    // for anyone (SQLite's passive checkpoint): the frames the log holds, and how many of
+    // them are in the file now. Nothing when it failed or another fold was running.
+    struct LogFold {
+        int logFrames = 0;
+        int folded = 0;
+    };
+    std::optional<LogFold> foldLog();
+    // `afterCommit` runs on the committing thread after each commit of this connection,
+    // with the frames the log holds then. It takes the place of SQLite's own automatic
+    // fold, which then never runs on this connection. Null stops it.
+    void afterEachCommit(std::function<void(int logFrames)> afterCommit);
+
     // Takes an open connection (use open()).
     explicit SqliteConnection(std::unique_ptr<sqlite3, SqliteCloser> db);
 
 private:
     std::unique_ptr<sqlite3, SqliteCloser> db_;
+    std::function<void(int logFrames)> afterCommit_;
     // Declared after db_ so the statements are finalised before the connection closes.
     std::map<std::string, std::unique_ptr<sqlite3_stmt, StatementFinalizer>> statements_;
 };

@@ -91,11 +91,25 @@ bool configureConnection(SqliteConnection& connection) {
     return connection.execute(busyTimeout.c_str()) && connection.execute(kNewFilePragmas);
 }
 
-// The writer's own settings, once the file is in WAL mode and its page size is known.
-bool applyWriterSettings(SqliteConnection& connection) {
+// The writer's own settings, once the file is in WAL mode.
+bool applyWriterSettings(SqliteConnection& connection) { return connection.execute(kWriterPragmas); }
+
+// The page size the file was made with; 0 when it cannot be read.
+long long pageSizeOf(SqliteConnection& connection) {
     Query pageSize(connection.statement("PRAGMA page_size"));
-    if (!pageSize.nextRow()) return false;
-    return connection.execute(writerPragmas(pageSize.integerColumn(0)).c_str());
+    return pageSize.nextRow() ? pageSize.integerColumn(0) : 0;
+}
+
+// The folder's own connection to the file; its folds sync the file before the log is
+// reused, as the writer's commits do.
+std::unique_ptr<LogFolder> startFolder(const std::string& path, long long pageSize, std::string& error) {
+    auto connection = SqliteConnection::open(path, error);
+    if (!connection) return nullptr;
+    if (!connection->execute("PRAGMA synchronous = FULL")) {
+        error = connection->lastError();
+        return nullptr;
+    }
+    return std::make_unique<LogFolder>(std::move(connection), logFoldSizes(pageSize));
 }
 
 // The journal mode is kept in the file; the pragma answers the mode now in force,
@@ -159,7 +173,11 @@ std::unique_ptr<SqliteRankingStore> SqliteRankingStore::open(const std::string& 
         error = writer->lastError();
         return nullptr;
     }
+    auto folder = startFolder(path, pageSizeOf(*writer), error);
+    if (!folder) return nullptr;
+    folder->watch(*writer);
     auto store = std::make_unique<SqliteRankingStore>(std::move(lock), std::move(writer), std::move(clock));
+    store->folder_ = std::move(folder);
     // No reader exists yet: the board is filled in place.
     store->path_ = path;
     if (!store->loadBoard(store->index_) || !store->loadBans()) {

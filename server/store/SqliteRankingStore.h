@@ -17,6 +17,7 @@
 
 #include "server/limits/MemoryBuckets.h"
 #include "server/store/FileLock.h"
+#include "server/store/LogFolder.h"
 #include "server/store/RankIndex.h"
 #include "server/store/RankingStore.h"
 #include "server/store/SqliteConnection.h"
@@ -98,6 +99,9 @@ private:
 
     std::unique_ptr<FileLock> lock_;
     std::unique_ptr<SqliteConnection> writer_;  // used inside a commit only, by the commit thread
+    // Declared after the writer: it stops before the writer closes (the last connection,
+    // which folds what is left and removes the log).
+    std::unique_ptr<LogFolder> folder_;
     std::int64_t lastStamp_ = 0;
     std::int64_t nextTicketCleanupUs_ = 0;
     MicrosecondClock clock_;

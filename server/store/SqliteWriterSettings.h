@@ -3,7 +3,7 @@
 // floor moves with the store.
 #pragma once
 
-#include <string>
+#include "server/store/LogFolder.h"
 
 namespace ranking {
 
@@ -17,13 +17,26 @@ namespace ranking {
 inline constexpr int kNewFilePageSize = 1024;
 inline constexpr const char* kNewFilePragmas = "PRAGMA page_size = 1024;";
 
-// The log is folded back into the file (a checkpoint, on the committing connection)
-// once it holds about 16 MiB of pages, instead of SQLite's 1,000 pages. Each fold writes
-// every page the log holds into the file and syncs it; on a large board the raises are
-// scattered and few pages repeat, so folding rarely costs far less per commit (on a
-// million players, raises in batches of 30 ran 66-70k/s with a fold every 8 MiB and
-// 75-84k/s every 16 MiB). The log file stays at about this size on disk.
-inline constexpr long long kLogBytesBeforeCheckpoint = 16LL << 20;
+// How long the log grows before it is folded back into the file (LogFolder.h). The
+// folder folds on a thread of its own each time 4 MiB of log are not in the file yet;
+// once the log holds 16 MiB the writer folds the little left after a commit, so the log
+// starts over; at 32 MiB it folds whatever is left. Each fold writes every page the log
+// holds into the file and syncs it; on a large board the raises are scattered and few
+// pages repeat, so folding seldom costs far less per commit than SQLite's own fold
+// every 1,000 pages (on a million players, raises in batches of 30 ran 44k/s with it,
+// 58-64k/s folding every 16 MiB), and folding aside keeps a fold's tens of
+// milliseconds out of the commits. The log file stays at about 16-32 MiB on disk.
+inline constexpr long long kLogBytesFoldedAside = 4LL << 20;
+inline constexpr long long kLogBytesBeforeStartingOver = 16LL << 20;
+inline constexpr long long kLogBytesAtMost = 32LL << 20;
+inline constexpr long long kLogBytesFewLeft = 256LL << 10;
+
+// The sizes above in frames of the file's own page size (PRAGMA page_size).
+inline LogFoldSizes logFoldSizes(long long pageSize) {
+    long long page = pageSize > 0 ? pageSize : 4096;
+    return {static_cast<int>(kLogBytesFoldedAside / page), static_cast<int>(kLogBytesBeforeStartingOver / page),
+            static_cast<int>(kLogBytesAtMost / page), static_cast<int>(kLogBytesFewLeft / page)};
+}
 
 // In WAL mode, each commit is on the disk when it returns (synchronous = FULL).
 //
@@ -33,12 +46,9 @@ inline constexpr long long kLogBytesBeforeCheckpoint = 16LL << 20;
 // rate of raises rose by a quarter to a half). It grows only as pages are used, so a
 // small board costs no more than before.
 //
-// `pageSize` is the file's own (PRAGMA page_size), which sets how many pages make the
-// log's 16 MiB.
-inline std::string writerPragmas(long long pageSize) {
-    long long pages = pageSize > 0 ? kLogBytesBeforeCheckpoint / pageSize : 1000;
-    return "PRAGMA synchronous = FULL; PRAGMA cache_size = -65536; PRAGMA wal_autocheckpoint = " +
-           std::to_string(pages) + ";";
-}
+// SQLite's own fold after a commit is off: the store folds aside (above), and the write
+// floor folds nothing while it measures, SQLite's commits at their cheapest.
+inline constexpr const char* kWriterPragmas =
+    "PRAGMA synchronous = FULL; PRAGMA cache_size = -65536; PRAGMA wal_autocheckpoint = 0;";
 
 }  // namespace ranking
