@@ -399,12 +399,14 @@ std::optional<Standings> SqliteRankingStore::standings(int limit, const std::str
 
 namespace {
 
-// Whether a committed batch took a name off the board or renamed one.
-bool movesNames(const std::vector<PendingWrite*>& batch) {
-    return std::any_of(batch.begin(), batch.end(), [](const PendingWrite* write) {
+// The last write of a committed batch that took a name off the board or renamed one;
+// null when none did.
+PendingWrite* lastNameMove(const std::vector<PendingWrite*>& batch) {
+    auto found = std::find_if(batch.rbegin(), batch.rend(), [](const PendingWrite* write) {
         return (write->kind == PendingWrite::Kind::Remove || write->kind == PendingWrite::Kind::Rename) &&
                write->moderated == ModerationResult::Done;
     });
+    return found == batch.rend() ? nullptr : *found;
 }
 
 }  // namespace
@@ -432,15 +434,13 @@ void SqliteRankingStore::commitBatch(const std::vector<PendingWrite*>& batch) {
     countCommit(batch.size(),
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - syncStarted).count());
     // A name taken off or renamed is rare: the board is read again from the file, which
-    // the commit just made hold every write of this batch and of all before it, and is
-    // handed to the publisher with the batch. Should the read fail, the committed
-    // writes still count and the board goes on from the old one (a removed name then
-    // stays on it until the next restart or moderation).
-    if (movesNames(batch)) {
-        auto fresh = std::make_unique<RankIndex>();
-        if (!loadBoard(*fresh)) fresh.reset();
-        std::lock_guard<std::mutex> lock(freshBoardsMutex_);
-        freshBoards_.push_back(std::move(fresh));
+    // the commit just made hold every write of this batch and of all before it, and
+    // travels to the publisher on the batch's last such write. Should the read fail,
+    // the committed writes still count and the board goes on from the old one (a
+    // removed name then stays on it until the next restart or moderation).
+    if (PendingWrite* move = lastNameMove(batch)) {
+        move->freshBoard = std::make_shared<RankIndex>();
+        if (!loadBoard(*move->freshBoard)) move->freshBoard.reset();
     }
 }
 
@@ -448,17 +448,11 @@ void SqliteRankingStore::commitBatch(const std::vector<PendingWrite*>& batch) {
 // order they were committed, so a board read again after a moderation already holds
 // every batch before it, and the batches after it go on from there.
 void SqliteRankingStore::publishBatch(const std::vector<PendingWrite*>& batch) {
-    std::unique_ptr<RankIndex> fresh;
-    if (movesNames(batch)) {
-        std::lock_guard<std::mutex> lock(freshBoardsMutex_);
-        if (!freshBoards_.empty()) {
-            fresh = std::move(freshBoards_.front());
-            freshBoards_.pop_front();
-        }
-    }
+    PendingWrite* move = lastNameMove(batch);
     std::unique_lock<std::shared_mutex> lock(indexMutex_);
-    if (fresh) {
-        index_ = std::move(*fresh);
+    if (move && move->freshBoard) {
+        index_ = std::move(*move->freshBoard);
+        move->freshBoard.reset();
         return;
     }
     for (const PendingWrite* write : batch) {

@@ -8,7 +8,6 @@
 // so the index never falls behind it.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <shared_mutex>
@@ -112,10 +111,6 @@ private:
 
     mutable std::shared_mutex indexMutex_;
     RankIndex index_;
-    // Boards read again after a moderation, oldest first: from the commit thread to the
-    // answer thread, one for each batch that moved names (empty when the read failed).
-    std::mutex freshBoardsMutex_;
-    std::deque<std::unique_ptr<RankIndex>> freshBoards_;
 
     MemoryBuckets buckets_;  // one server owns the file, so it sees every request
 

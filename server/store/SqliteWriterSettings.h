@@ -14,7 +14,6 @@ namespace ranking {
 // raises fell from about 0.30 to 0.22 ms on a board of 10,000 players. The size is fixed
 // when the file is made, so this only reaches new files; an older file keeps its pages.
 // It must come before the file's first write (the switch to WAL writes the header).
-inline constexpr int kNewFilePageSize = 1024;
 inline constexpr const char* kNewFilePragmas = "PRAGMA page_size = 1024;";
 
 // How long the log grows before it is folded back into the file (LogFolder.h). The

@@ -41,14 +41,18 @@ void WriteQueue::write(PendingWrite& write) {
     committed.acquire();
 }
 
+const std::vector<PendingWrite*>& WriteQueue::viewOf(const Batch& batch, std::vector<PendingWrite*>& view) {
+    view.clear();
+    for (const auto& write : batch) view.push_back(write.get());
+    return view;
+}
+
 void WriteQueue::commitAll() {
     // Named, so an operator's top and perf tell it from the socket threads.
     pthread_setname_np(pthread_self(), "quarvo-commit");
     std::vector<PendingWrite*> view;
     for (Batch batch = waiting_.take(kMaxBatch); !batch.empty(); batch = waiting_.take(kMaxBatch)) {
-        view.clear();
-        for (auto& write : batch) view.push_back(write.get());
-        commit_(view);
+        commit_(viewOf(batch, view));
         committed_.give(std::move(batch));
     }
 }
@@ -59,11 +63,7 @@ void WriteQueue::answerAll() {
     for (auto batches = committed_.take(kBatchesAnsweredAtOnce); !batches.empty();
          batches = committed_.take(kBatchesAnsweredAtOnce)) {
         for (Batch& batch : batches) {
-            if (publish_) {
-                view.clear();
-                for (auto& write : batch) view.push_back(write.get());
-                publish_(view);
-            }
+            if (publish_) publish_(viewOf(batch, view));
             for (auto& write : batch) {
                 if (write->committed) write->committed(*write);
             }

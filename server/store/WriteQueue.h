@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "server/store/Handoff.h"
+#include "server/store/RankIndex.h"
 #include "server/store/RankingStore.h"
 
 namespace ranking {
@@ -44,6 +45,9 @@ struct PendingWrite {
     ModerationResult moderated = ModerationResult::StoreError;  // a remove, a rename, a probe
     ProvenResult proven = ProvenResult::StoreError;
     std::int64_t reachedAt = 0;  // when a registration or raise took effect
+    // A remove or rename that was done: the board read again from the file after its
+    // commit, for the publisher to put in place (none when the read failed).
+    std::shared_ptr<RankIndex> freshBoard;
     // Told the results on the answer thread, once the batch is on disk (and published)
     // or failed.
     std::function<void(const PendingWrite& write)> committed;
@@ -74,6 +78,8 @@ public:
 
 private:
     using Batch = std::vector<std::unique_ptr<PendingWrite>>;
+    // The writes of `batch`, as the commit and the publisher are handed them.
+    static const std::vector<PendingWrite*>& viewOf(const Batch& batch, std::vector<PendingWrite*>& view);
     void commitAll();
     void answerAll();
 

@@ -228,34 +228,24 @@ struct FileLayout {
 
 class SqliteStoreLayouts : public SqliteStoreTest, public ::testing::WithParamInterface<FileLayout> {
 protected:
-    std::string tableSql(const char* table) {
+    // The first column of `query`'s first row in the file, as text; empty when none.
+    std::string firstValue(const std::string& query) {
         sqlite3* db = nullptr;
         EXPECT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
         sqlite3_stmt* statement = nullptr;
-        std::string sql;
-        std::string query = std::string("SELECT sql FROM sqlite_schema WHERE name = '") + table + "'";
+        std::string value;
         if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
             sqlite3_step(statement) == SQLITE_ROW) {
-            sql = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
         }
         sqlite3_finalize(statement);
         sqlite3_close(db);
-        return sql;
+        return value;
     }
-
-    long long pageSize() {
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
-        sqlite3_stmt* statement = nullptr;
-        long long size = 0;
-        if (sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &statement, nullptr) == SQLITE_OK &&
-            sqlite3_step(statement) == SQLITE_ROW) {
-            size = sqlite3_column_int64(statement, 0);
-        }
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
-        return size;
+    std::string tableSql(const char* table) {
+        return firstValue(std::string("SELECT sql FROM sqlite_schema WHERE name = '") + table + "'");
     }
+    long long pageSize() { return std::stoll("0" + firstValue("PRAGMA page_size")); }
 };
 
 TEST_P(SqliteStoreLayouts, EveryPlayerAndKeyIsKeptInTheStoresLayout) {
