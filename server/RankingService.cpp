@@ -129,46 +129,40 @@ Answer RankingService::answerScript(const Request& request) const {
     // client that takes non-2xx as a failure still shows the protocol's own answer.
     std::string refusal = refusalBody(*exchange);
     if (request.body.size() > maxBodyBytes()) return Reply{413, refusal};
-    if (*exchange == Exchange::LoadRanking) return listBesideFloodGate(request);
-    return afterFloodGate(limitedKindOf(*exchange), request.clientAddress,
-                          [this, exchange = *exchange, request] { return answerFields(exchange, request); });
+    return afterFloodGate(*exchange, request);
 }
 
 namespace {
 
 using WaitMs = std::optional<std::int64_t>;
 
-}  // namespace
-
-Answer RankingService::afterFloodGate(LimitedKind kind, const std::string& clientAddress,
-                                      std::function<Answer()> next) const {
-    std::optional<FloodBucket> bucket = floodGate_.bucketFor(kind, clientAddress);
-    if (!bucket) return next();
-    return askStore<WaitMs>(
-        [&](RankingStore::Then<WaitMs> teller) { store_.startRequestToken(bucket->name, bucket->perMinute, std::move(teller)); },
-        [next = std::move(next)](WaitMs waitMs) -> Answer {
-            if (auto wait = FloodGate::secondsFrom(waitMs)) return tooManyRequests(*wait);
-            return next();
-        });
+// The client's answer once its bucket told: too many requests, else `next`'s.
+template <class Next>
+Answer afterToken(WaitMs waitMs, Next next) {
+    if (auto seconds = FloodGate::secondsFrom(waitMs)) return tooManyRequests(*seconds);
+    return next();
 }
 
-// A list changes nothing, so where its flood bucket's answer must travel (a store
-// across the network) it need not wait for it: both are asked at once and go to the
-// store together, and the list's reply goes out only when the bucket let it. A bucket
-// in memory answers at once, and a refused list is not read at all.
-Answer RankingService::listBesideFloodGate(const Request& request) const {
-    std::optional<FloodBucket> bucket = floodGate_.bucketFor(LimitedKind::List, request.clientAddress);
-    if (!bucket) return answerFields(Exchange::LoadRanking, request);
+}  // namespace
+
+// A bucket in memory answers at once, and a refused request is not read at all. Where
+// its answer must travel (a store across the network) the request waits for it, but a
+// list, which changes nothing, need not: both are asked at once and go to the store
+// together, and the list's reply goes out only when the bucket let it.
+Answer RankingService::afterFloodGate(Exchange exchange, const Request& request) const {
+    std::optional<FloodBucket> bucket = floodGate_.bucketFor(limitedKindOf(exchange), request.clientAddress);
+    if (!bucket) return answerFields(exchange, request);
     auto wait = std::make_shared<StoreOutcome<WaitMs>>();
     store_.startRequestToken(bucket->name, bucket->perMinute, wait->teller());
     if (std::optional<WaitMs> waitMs = wait->takeIfTold()) {
-        if (auto seconds = FloodGate::secondsFrom(*waitMs)) return tooManyRequests(*seconds);
-        return answerFields(Exchange::LoadRanking, request);
+        return afterToken(*waitMs, [&] { return answerFields(exchange, request); });
     }
-    auto list = std::make_shared<Answer>(answerFields(Exchange::LoadRanking, request));
-    return answerWhenTold(wait, [list](WaitMs waitMs) -> Answer {
-        if (auto seconds = FloodGate::secondsFrom(waitMs)) return tooManyRequests(*seconds);
-        return std::move(*list);
+    if (exchange == Exchange::LoadRanking) {
+        auto list = std::make_shared<Answer>(answerFields(exchange, request));
+        return answerWhenTold(wait, [list](WaitMs waitMs) { return afterToken(waitMs, [&] { return std::move(*list); }); });
+    }
+    return answerWhenTold(wait, [this, exchange, request](WaitMs waitMs) {
+        return afterToken(waitMs, [&] { return answerFields(exchange, request); });
     });
 }
 

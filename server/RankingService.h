@@ -117,10 +117,9 @@ private:
     // The request asked on the calling thread: the rest is left in the answer's work.
     Answer answerHere(const Request& request) const;
     Answer answerScript(const Request& request) const;
-    // The flood limit's bucket, then `next` when the client may go on.
-    Answer afterFloodGate(LimitedKind kind, const std::string& clientAddress, std::function<Answer()> next) const;
+    // The flood limit's bucket, then the exchange's fields when the client may go on.
+    Answer afterFloodGate(Exchange exchange, const Request& request) const;
     Answer answerFields(Exchange exchange, const Request& request) const;
-    Answer listBesideFloodGate(const Request& request) const;
 
     Answer nameCheck(const RequestFields& fields, const std::string& address) const;
     // The name's test, then `next` when it passed.
