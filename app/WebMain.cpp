@@ -201,25 +201,14 @@ void startEngine(const app::LaunchOptions& options) {
     platform::registerWebJavaReceivers(engine::javaBridge(), kActivityClassPath);
 }
 
-// The resource folder's pictures, loaded into the engine's image cache ahead of the
-// first scene, a few per task; the scenes then find them decoded.
-std::vector<std::string> resourceImages() {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(kWebResourceDir, error)) {
-        if (entry.path().extension() == ".png") names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end(), std::greater<>());  // taken from the back
-    return names;
-}
-
-// The resource folder's font files, by resource name ("fonts/x.ttf"), the next one last.
-std::vector<std::string> resourceFonts() {
+// The resource folder's files ending in `extension`, by resource name ("fonts/x.ttf"),
+// sorted so that the next one is the last: the start steps take them from the back.
+std::vector<std::string> resourceFiles(const char* extension) {
     std::vector<std::string> names;
     std::error_code error;
     const std::filesystem::path root(kWebResourceDir);
     for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        if (it->path().extension() == ".ttf") names.push_back(it->path().lexically_relative(root).generic_string());
+        if (it->path().extension() == extension) names.push_back(it->path().lexically_relative(root).generic_string());
     }
     std::sort(names.begin(), names.end(), std::greater<>());
     return names;
@@ -261,8 +250,10 @@ bool makeRendererStep() {
 
 bool startEngineStep() {
     startEngine(game->options);
-    game->imagesToLoad = resourceImages();
-    game->fontsToWarm = resourceFonts();
+    // The pictures go into the engine's image cache ahead of the first scene, a few per
+    // task; the scenes then find them decoded.
+    game->imagesToLoad = resourceFiles(".png");
+    game->fontsToWarm = resourceFiles(".ttf");
     return true;
 }
 
